@@ -1,0 +1,13 @@
+# Shipped build: 32-bit Windows, so the terminal can host 32-bit in-process controls.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(EBX_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${EBX_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${EBX_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${EBX_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${EBX_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+set(EBX_WINE_LOADER /usr/lib/wine/wine)

@@ -1,0 +1,46 @@
+#include "framework/CDialog.h"
+
+namespace fw {
+
+INT_PTR CDialog::DoModal(HWND parent) {
+    modal_ = true;
+    HookNextCreation();
+    const INT_PTR result = ::DialogBoxParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent,
+                                             &CDialog::DialogProc, reinterpret_cast<LPARAM>(this));
+    UnhookCreation();
+    modal_ = false;
+    return result;
+}
+
+bool CDialog::CreateFromTemplate(const wchar_t* templateName, HWND parent) {
+    modal_ = false;
+    HookNextCreation();
+    HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), templateName, parent, &CDialog::DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    UnhookCreation();
+    return hwnd != nullptr;
+}
+
+void CDialog::EndDialog(INT_PTR result) {
+    if (!IsWindow()) return;
+    ::EndDialog(GetSafeHwnd(), result);
+}
+
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam) {
+    // Every other message reaches the object through its subclass procedure first.
+    if (msg != WM_INITDIALOG) return FALSE;
+    auto* dialog = reinterpret_cast<CDialog*>(lParam);
+    if (!dialog || dialog->GetSafeHwnd() != hwnd) return TRUE;
+    return dialog->OnInitDialog();
+}
+
+LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_WINDOWPOSCHANGING && keepHidden_) {
+        auto* pos = reinterpret_cast<WINDOWPOS*>(lParam);
+        pos->flags &= ~SWP_SHOWWINDOW;
+        pos->flags |= SWP_NOACTIVATE;
+    }
+    return CWnd::WindowProc(msg, wParam, lParam);
+}
+
+}  // namespace fw

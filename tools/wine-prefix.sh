@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Brings the tests' Wine prefix and its private X display up or down.
+#   env WINEPREFIX=... DISPLAY=:N WINELOADER=/usr/lib/wine/wine tools/wine-prefix.sh up|down
+# "up" starts Xvfb on DISPLAY when nothing serves it, makes the prefix when it is
+# missing or broken (no 32-bit system folder), sets what a normal Windows has
+# (Arial and Microsoft Sans Serif fonts) and starts a persistent wineserver, so
+# the first Wine process of a run is never a test.
+set -euo pipefail
+: "${WINEPREFIX:?}" "${DISPLAY:?}"
+WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
+wine_dir=/usr/lib/wine
+server=$wine_dir/wineserver
+display_number=${DISPLAY#:}
+display_number=${display_number%%.*}
+
+pid_file="$WINEPREFIX.xvfb.pid"
+lock_pid() { tr -d ' ' <"/tmp/.X$display_number-lock" 2>/dev/null; }
+display_up() { [ -S "/tmp/.X11-unix/X$display_number" ] && kill -0 "$(lock_pid)" 2>/dev/null; }
+
+start_display() {
+  display_up && return 0
+  rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
+  setsid Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  echo $! >"$pid_file"
+  for _ in $(seq 1 100); do
+    [ -S "/tmp/.X11-unix/X$display_number" ] && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not come up on $DISPLAY" >&2
+  return 1
+}
+
+wine_quiet() { "$WINELOADER" "$@" </dev/null >/dev/null 2>&1; }
+
+make_prefix() {
+  if [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+    return 0
+  fi
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX"
+  WINEDLLOVERRIDES="mscoree,mshtml=" wine_quiet wineboot -i
+  "$server" -w
+  local reg='HKCU\Software\Wine'
+  wine_quiet reg add "$reg\\Fonts\\Replacements" /v Arial /t REG_SZ /d "Liberation Sans" /f
+  wine_quiet reg add "$reg\\Fonts\\Replacements" /v "Microsoft Sans Serif" /t REG_SZ /d "Liberation Sans" /f
+  wine_quiet reg add "$reg\\Drivers" /v Audio /t REG_SZ /d "" /f
+  wine_quiet reg add "$reg\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  "$server" -k || true
+  "$server" -w || true
+}
+
+case "${1:-up}" in
+  up)
+    start_display
+    make_prefix
+    "$server" -p60
+    wine_quiet cmd /c exit
+    ;;
+  down)
+    "$server" -k 2>/dev/null || true
+    if [ -f "$pid_file" ]; then
+      kill "$(cat "$pid_file")" 2>/dev/null || true
+      rm -f "$pid_file"
+    fi
+    ;;
+  *) echo "usage: $0 up|down" >&2; exit 2 ;;
+esac
