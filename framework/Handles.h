@@ -6,27 +6,32 @@
 
 namespace fw {
 
-// Owner of a handle closed by a free function; Invalid is the "no handle" value.
-template <typename H, auto Close, H Invalid>
+// Owner of a handle; Traits gives its type, its "no handle" value and how to close it.
+template <typename Traits>
 class ScopedHandle {
+    using H = typename Traits::Type;
+    static H Invalid() { return Traits::Invalid(); }
+
+
 public:
     ScopedHandle() = default;
     explicit ScopedHandle(H h) : h_(h) {}
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ScopedHandle(ScopedHandle&& o) noexcept : h_(std::exchange(o.h_, Invalid)) {}
+    ScopedHandle(ScopedHandle&& o) noexcept : h_(std::exchange(o.h_, Invalid())) {}
     ScopedHandle& operator=(ScopedHandle&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, Invalid));
+        if (this != &o) reset(std::exchange(o.h_, Invalid()));
         return *this;
     }
     ~ScopedHandle() { reset(); }
 
     H get() const { return h_; }
-    bool valid() const { return h_ != Invalid; }
+    bool valid() const { return h_ != Invalid(); }
     explicit operator bool() const { return valid(); }
-    H release() { return std::exchange(h_, Invalid); }
-    void reset(H h = Invalid) {
-        if (h_ != Invalid) Close(h_);
+    H release() { return std::exchange(h_, Invalid()); }
+    void reset() { reset(Invalid()); }
+    void reset(H h) {
+        if (h_ != Invalid()) Traits::Close(h_);
         h_ = h;
     }
     // For out-parameters: frees what is held and hands out the slot.
@@ -36,36 +41,44 @@ public:
     }
 
 private:
-    H h_ = Invalid;
+    H h_ = Invalid();
 };
 
 namespace detail {
+template <typename T, void (*CloseFn)(T), bool MinusOneIsInvalid = false>
+struct HandleTraits {
+    using Type = T;
+    static T Invalid() { return MinusOneIsInvalid ? reinterpret_cast<T>(-1) : T{}; }
+    static void Close(T h) { CloseFn(h); }
+};
 inline void CloseKernel(HANDLE h) { ::CloseHandle(h); }
 inline void CloseFind(HANDLE h) { ::FindClose(h); }
 inline void CloseKey(HKEY h) { ::RegCloseKey(h); }
-inline void FreeModule(HMODULE h) { ::FreeLibrary(h); }
+inline void CloseLibrary(HMODULE h) { ::FreeLibrary(h); }
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
 inline void DeleteMemDc(HDC h) { ::DeleteDC(h); }
 inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
 }  // namespace detail
 
 // Process, thread, event, mutex, mapping handles (NULL when absent).
-using UniqueHandle = ScopedHandle<HANDLE, detail::CloseKernel, nullptr>;
+using UniqueHandle = ScopedHandle<detail::HandleTraits<HANDLE, detail::CloseKernel>>;
 // File and device handles from CreateFileW (INVALID_HANDLE_VALUE when absent).
-using UniqueFile = ScopedHandle<HANDLE, detail::CloseKernel, INVALID_HANDLE_VALUE>;
-using UniqueFind = ScopedHandle<HANDLE, detail::CloseFind, INVALID_HANDLE_VALUE>;
-using UniqueKey = ScopedHandle<HKEY, detail::CloseKey, nullptr>;
-using UniqueLibrary = ScopedHandle<HMODULE, detail::FreeModule, nullptr>;
-using UniqueMemDc = ScopedHandle<HDC, detail::DeleteMemDc, nullptr>;
-using UniqueIcon = ScopedHandle<HICON, detail::DestroyIconHandle, nullptr>;
+using UniqueFile = ScopedHandle<detail::HandleTraits<HANDLE, detail::CloseKernel, true>>;
+using UniqueFind = ScopedHandle<detail::HandleTraits<HANDLE, detail::CloseFind, true>>;
+using UniqueKey = ScopedHandle<detail::HandleTraits<HKEY, detail::CloseKey>>;
+using UniqueLibrary = ScopedHandle<detail::HandleTraits<HMODULE, detail::CloseLibrary>>;
+using UniqueMemDc = ScopedHandle<detail::HandleTraits<HDC, detail::DeleteMemDc>>;
+using UniqueIcon = ScopedHandle<detail::HandleTraits<HICON, detail::DestroyIconHandle>>;
 
 // GDI object (pen, brush, font, bitmap, region) of a known type.
 template <typename T>
-class ScopedGdiObj : public ScopedHandle<HGDIOBJ, detail::DeleteGdi, nullptr> {
+class ScopedGdiObj : public ScopedHandle<detail::HandleTraits<HGDIOBJ, detail::DeleteGdi>> {
+    using Base = ScopedHandle<detail::HandleTraits<HGDIOBJ, detail::DeleteGdi>>;
+
 public:
-    using ScopedHandle::ScopedHandle;
-    explicit ScopedGdiObj(T h) : ScopedHandle(static_cast<HGDIOBJ>(h)) {}
-    T get() const { return static_cast<T>(ScopedHandle::get()); }
+    ScopedGdiObj() = default;
+    explicit ScopedGdiObj(T h) : Base(static_cast<HGDIOBJ>(h)) {}
+    T get() const { return static_cast<T>(Base::get()); }
 };
 using UniqueBitmap = ScopedGdiObj<HBITMAP>;
 using UniqueFont = ScopedGdiObj<HFONT>;

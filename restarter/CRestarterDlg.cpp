@@ -1,0 +1,66 @@
+#include "restarter/CRestarterDlg.h"
+
+#include "framework/Handles.h"
+#include "restarter/resource.h"
+
+CRestarterDlg::CRestarterDlg(RestarterCommand command)
+    : CDialog(IDD_RESTARTER_DIALOG),
+      command_(std::move(command)),
+      icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_RESTARTER))) {
+    KeepHidden(true);
+    OnMessage(WM_CREATE, [this](WPARAM, LPARAM l) { return OnCreate(l); });
+    OnMessage(WM_PAINT, [this](WPARAM, LPARAM) { return OnPaint(); });
+    OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); });
+    OnTimer(kTimerWatchProcess, [this] { OnWatchProcess(); });
+    OnTimer(kTimerDelay, [this] { OnDelayElapsed(); });
+}
+
+LRESULT CRestarterDlg::OnCreate(LPARAM) {
+    const LRESULT result = Default();
+    ::SetWindowPos(GetSafeHwnd(), HWND_BOTTOM, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOACTIVATE);
+    return result;
+}
+
+BOOL CRestarterDlg::OnInitDialog() {
+    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    command_.guid.clear();
+    if (!command_.proc.empty())
+        SetTimer(kTimerWatchProcess, 1);
+    else
+        SetTimer(kTimerDelay, static_cast<UINT>(command_.timeout));
+    return TRUE;
+}
+
+LRESULT CRestarterDlg::OnPaint() {
+    if (!::IsIconic(GetSafeHwnd())) return Default();
+    fw::PaintScope paint(GetSafeHwnd());
+    RECT client{};
+    ::GetClientRect(GetSafeHwnd(), &client);
+    const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+    ::DrawIcon(paint.dc(), x, y, icon_);
+    return 0;
+}
+
+void CRestarterDlg::OnWatchProcess() {
+    KillTimer(kTimerWatchProcess);
+    const auto processId = static_cast<DWORD>(LeadingInteger(command_.proc));
+    fw::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
+    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+        RunCommand();
+        return;
+    }
+    SetTimer(kTimerWatchProcess, kWatchIntervalMs);
+}
+
+void CRestarterDlg::OnDelayElapsed() {
+    KillTimer(kTimerDelay);
+    RunCommand();
+}
+
+void CRestarterDlg::RunCommand() {
+    // The shell's verdict is not reported: nobody is left to tell.
+    ::ShellExecuteW(GetSafeHwnd(), L"open", command_.exec.c_str(), command_.param.c_str(), nullptr, SW_SHOWNORMAL);
+    EndDialog(IDCANCEL);
+}

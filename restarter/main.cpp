@@ -1,0 +1,7 @@
+#include "restarter/CRestarterApp.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    CRestarterApp app;
+    app.Run();
+    return 0;
+}
