@@ -1,0 +1,314 @@
+#include "storage/CKVTKeyFile.h"
+
+#include "framework/Handles.h"
+#include "framework/Win32.h"
+#include "framework/WideFormat.h"
+#include "storage/FileOperations.h"
+#include "storage/FileWriting.h"
+
+#include <atomic>
+#include <new>
+
+namespace {
+
+// The scrambled form XORs every code unit after the marker with this mask. Files are
+// exchanged with other programs: the value is fixed for good, for reading and writing.
+constexpr wchar_t kScrambleMask = 0x5A3C;
+
+// Files longer than this are not profile files (and would not fit in memory anyway).
+constexpr uint64_t kMaxFileBytes = 0x40000000;
+
+constexpr wchar_t kCr = L'\r';
+constexpr wchar_t kLf = L'\n';
+
+// Suffix of the temporary file a save writes before renaming it over the target. It
+// keeps the target's whole name in front, so it never matches "*.profile" or "*.$id",
+// and a stale one left by a crash is found again by the pattern below.
+constexpr wchar_t kTempNameFormat[] = L"%s.%lX-%lX.~kvt";
+constexpr wchar_t kTempNamePattern[] = L"%s.*.~kvt";
+
+bool KeysEqual(const std::wstring& a, const std::wstring& b) {
+    return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
+                            static_cast<int>(b.size())) == CSTR_EQUAL;
+}
+
+CKVTKeyFile::Entry* FindEntry(CKVTKeyFile::Entries& entries, const std::wstring& key) {
+    for (auto& entry : entries) {
+        if (KeysEqual(entry.first, key)) return &entry;
+    }
+    return nullptr;
+}
+
+void Assign(CKVTKeyFile::Entries& entries, const std::wstring& key, const std::wstring& value) {
+    if (auto* entry = FindEntry(entries, key)) {
+        entry->second = value;
+    } else {
+        entries.emplace_back(key, value);
+    }
+}
+
+std::wstring LfToCrLf(const wchar_t* begin, const wchar_t* end) {
+    std::wstring value;
+    value.reserve(end - begin);
+    for (const wchar_t* p = begin; p != end; ++p) {
+        if (*p == kLf) value.push_back(kCr);
+        value.push_back(*p);
+    }
+    return value;
+}
+
+// A value is stored on one line: every line break becomes a single LF. CRs directly in
+// front of an LF go with it, so that no CR LF (which would end the line) is left behind.
+void AppendAsOneLine(std::vector<wchar_t>& text, const std::wstring& value) {
+    const size_t start = text.size();
+    for (const wchar_t c : value) {
+        if (c == kLf) {
+            while (text.size() > start && text.back() == kCr) text.pop_back();
+        }
+        text.push_back(c);
+    }
+}
+
+bool StartsWith(const wchar_t* begin, const wchar_t* end, const wchar_t* prefix) {
+    for (; *prefix; ++prefix, ++begin) {
+        if (begin == end || *begin != *prefix) return false;
+    }
+    return true;
+}
+
+void ParseLine(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& entries) {
+    if (begin == end || StartsWith(begin, end, L"//") || StartsWith(begin, end, L";")) return;
+    const wchar_t* equals = begin;
+    while (equals != end && *equals != L'=') ++equals;
+    if (equals == end || equals == begin) return;
+    entries.emplace_back(std::wstring(begin, equals), LfToCrLf(equals + 1, end));
+}
+
+void ParseText(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& entries) {
+    const wchar_t* lineStart = begin;
+    for (const wchar_t* p = begin; p != end; ++p) {
+        if (*p == kCr && p + 1 != end && p[1] == kLf) {
+            ParseLine(lineStart, p, entries);
+            lineStart = p + 2;
+            ++p;
+        }
+    }
+    if (lineStart != end) ParseLine(lineStart, end, entries);
+}
+
+bool ReadAll(HANDLE file, void* buffer, uint64_t size) {
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        DWORD got = 0;
+        if (!::ReadFile(file, bytes, static_cast<DWORD>(size), &got, nullptr) || got == 0) return false;
+        bytes += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool IsMissingFileError(DWORD error) {
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+std::wstring TempPathFor(const std::wstring& path) {
+    static std::atomic<unsigned long> counter{0};
+    return fw::Format(kTempNameFormat, path.c_str(), ::GetCurrentProcessId(), ++counter);
+}
+
+// Temporary files of earlier saves of `path` that a crash left behind. One that a
+// concurrent save still holds open cannot be deleted and is left to it.
+void DeleteStaleTempFiles(const std::wstring& path) {
+    const std::wstring folder = ParentFolderOf(path);
+    WIN32_FIND_DATAW found;
+    fw::UniqueFind find(::FindFirstFileW(fw::Format(kTempNamePattern, path.c_str()).c_str(), &found));
+    if (!find) return;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        }
+    } while (::FindNextFileW(find.get(), &found));
+}
+
+}  // namespace
+
+CKVTKeyFile::~CKVTKeyFile() {
+    Save();
+    Clear();
+}
+
+bool CKVTKeyFile::Open(const std::wstring& path, unsigned tries, unsigned waitMs) {
+    if (path.empty()) return false;
+    // The previous file's changes get their one chance here; after that none of its
+    // entries may leak into the file opened now.
+    Save();
+    Discard();
+    path_ = path;
+    const ReadResult result = ReadEntries(tries, waitMs, entries_, marker_);
+    loaded_ = result == ReadResult::Loaded;
+    return loaded_;
+}
+
+CKVTKeyFile::ReadResult CKVTKeyFile::ReadEntries(unsigned tries, unsigned waitMs, Entries& entries,
+                                                 uint32_t& marker) {
+    fw::UniqueFile file;
+    DWORD error = ERROR_SUCCESS;
+    for (unsigned attempt = 0; attempt < tries && !file; ++attempt) {
+        if (attempt > 0) ::Sleep(waitMs);
+        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file) error = ::GetLastError();
+    }
+    if (!file) return IsMissingFileError(error) ? ReadResult::Missing : ReadResult::Unreadable;
+
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return ReadResult::Unreadable;
+    const uint64_t length = static_cast<uint64_t>(size.QuadPart) & ~uint64_t{1};
+    if (length > kMaxFileBytes) return ReadResult::Unreadable;
+    if (length < 2) return ReadResult::Empty;
+
+    // One unit more than the file holds, so the text always ends in a NUL.
+    const size_t units = static_cast<size_t>(length / 2);
+    std::vector<wchar_t> text;
+    try {
+        text.resize(units + 1);
+    } catch (const std::bad_alloc&) {
+        return ReadResult::Unreadable;
+    }
+    if (!ReadAll(file.get(), text.data(), length)) return ReadResult::Unreadable;
+    file.reset();
+
+    if (text[0] != PlainMarker && text[0] != ScrambledMarker) {
+        marker = 0;
+        return ReadResult::Unreadable;
+    }
+    marker = text[0];
+    if (marker == ScrambledMarker) Scramble(text.data() + 1, units - 1);
+    ParseText(text.data() + 1, text.data() + units, entries);
+    return ReadResult::Loaded;
+}
+
+bool CKVTKeyFile::GetValue(const std::wstring& key, std::wstring& value) const {
+    if (path_.empty() || key.empty()) return false;
+    for (const auto& entry : entries_) {
+        if (KeysEqual(entry.first, key)) {
+            value = entry.second;
+            return true;
+        }
+    }
+    value.clear();
+    return false;
+}
+
+bool CKVTKeyFile::SetValue(const std::wstring& key, const std::wstring& value, uint32_t marker) {
+    if (path_.empty() || key.empty() || marker == 0) return false;
+    marker_ = marker;
+    Assign(entries_, key, value);
+    Assign(changes_, key, value);
+    modified_ = true;
+    return true;
+}
+
+bool CKVTKeyFile::Save() {
+    if (!modified_) return true;
+    if (path_.empty() || marker_ == 0) return false;
+    if (!loaded_ && !MergeIntoFileContent()) return false;
+    if (!WriteFile()) return false;
+    modified_ = false;
+    loaded_ = true;
+    changes_.clear();
+    return true;
+}
+
+// The entries were not read from the file (it was missing, held by another process or
+// not readable as a profile file): read it now and put only this object's changes over
+// its content, so a save never drops keys it could not see. A file that still cannot be
+// read is not overwritten.
+bool CKVTKeyFile::MergeIntoFileContent() {
+    Entries found;
+    uint32_t fileMarker = 0;
+    if (ReadEntries(1, 0, found, fileMarker) == ReadResult::Unreadable) return false;
+    for (const auto& [key, value] : changes_) Assign(found, key, value);
+    entries_ = std::move(found);
+    return true;
+}
+
+std::vector<wchar_t> CKVTKeyFile::BuildText() {
+    std::vector<wchar_t> text;
+    text.push_back(static_cast<wchar_t>(marker_));
+    for (const auto& [key, value] : entries_) {
+        if (value.empty()) continue;
+        text.insert(text.end(), key.begin(), key.end());
+        text.push_back(L'=');
+        AppendAsOneLine(text, value);
+        text.push_back(kCr);
+        text.push_back(kLf);
+    }
+    if (marker_ == ScrambledMarker) Scramble(text.data() + 1, text.size() - 1);
+    return text;
+}
+
+// The new content goes to a temporary file beside the target, which is then renamed over
+// it in one step: readers on other computers see the old file or the new one, never a
+// half-written one. The rename fails while another process has the target open.
+bool CKVTKeyFile::WriteFile() {
+    std::vector<wchar_t> text;
+    try {
+        text = BuildText();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const std::wstring temp = TempPathFor(path_);
+    if (!WriteNewFile(temp, text.data(), text.size() * sizeof(wchar_t))) return false;
+    if (!::MoveFileExW(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(temp.c_str());
+        return false;
+    }
+    DeleteStaleTempFiles(path_);
+    return true;
+}
+
+bool CKVTKeyFile::SaveRetry(unsigned tries, unsigned waitMs) {
+    for (unsigned attempt = 0; attempt < tries; ++attempt) {
+        if (attempt > 0) ::Sleep(waitMs);
+        if (Save()) {
+            Clear();
+            return true;
+        }
+    }
+    return false;
+}
+
+void CKVTKeyFile::Clear() {
+    path_.clear();
+    entries_.clear();
+    changes_.clear();
+    loaded_ = false;
+}
+
+void CKVTKeyFile::Discard() {
+    Clear();
+    modified_ = false;
+}
+
+bool CKVTKeyFile::WriteValue(const std::wstring& key, const std::wstring& value, const std::wstring& path,
+                             uint32_t marker) {
+    Open(path, 1, 0);
+    const bool set = SetValue(key, value, marker);
+    const bool saved = Save();
+    if (saved) Clear();
+    return set && saved;
+}
+
+bool CKVTKeyFile::ReadValue(const std::wstring& key, std::wstring& value, const std::wstring& path) {
+    if (!Open(path, 1, 0)) return false;
+    const bool found = GetValue(key, value);
+    if (Save()) Clear();
+    return found;
+}
+
+size_t CKVTKeyFile::Scramble(wchar_t* buffer, size_t count) {
+    if (!buffer) return 0;
+    for (size_t i = 0; i < count; ++i) buffer[i] ^= kScrambleMask;
+    return count;
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Key=value profile file: UTF-16 lines "key=value", read whole, changed in memory
+// and written back whole, in a plain or a scrambled form.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CKVTKeyFile {
+public:
+    // First two bytes of a file: which form the text after them is stored in.
+    static constexpr uint32_t PlainMarker = 0xFEFF;
+    static constexpr uint32_t ScrambledMarker = 0x005E;
+
+    CKVTKeyFile() = default;
+    CKVTKeyFile(const CKVTKeyFile&) = delete;
+    CKVTKeyFile& operator=(const CKVTKeyFile&) = delete;
+    ~CKVTKeyFile();
+
+    virtual bool Open(const std::wstring& path, unsigned tries, unsigned waitMs);
+    virtual bool WriteValue(const std::wstring& key, const std::wstring& value, const std::wstring& path,
+                            uint32_t marker);
+    virtual bool SetValue(const std::wstring& key, const std::wstring& value, uint32_t marker);
+    virtual size_t Scramble(wchar_t* buffer, size_t count);
+
+    bool GetValue(const std::wstring& key, std::wstring& value) const;
+    bool Save();
+    bool SaveRetry(unsigned tries, unsigned waitMs);
+    void Clear();
+    bool ReadValue(const std::wstring& key, std::wstring& value, const std::wstring& path);
+
+    using Entry = std::pair<std::wstring, std::wstring>;
+    using Entries = std::vector<Entry>;
+
+private:
+    enum class ReadResult { Loaded, Missing, Empty, Unreadable };
+
+    ReadResult ReadEntries(unsigned tries, unsigned waitMs, Entries& entries, uint32_t& marker);
+    bool MergeIntoFileContent();
+    bool WriteFile();
+    std::vector<wchar_t> BuildText();
+    void Discard();
+
+    uint32_t marker_ = 0;
+    std::wstring path_;
+    bool modified_ = false;
+    Entries entries_;
+    // The keys SetValue changed since the last save, with their new values: when the
+    // entries do not reflect the file (it could not be read), a save re-reads the file
+    // and applies only these over what it finds.
+    Entries changes_;
+    bool loaded_ = false;
+};
