@@ -1,0 +1,47 @@
+#include "devices/CTesterWorker.h"
+
+namespace {
+
+constexpr DWORD kPassPauseMs = 1000;
+constexpr UINT kNotifyTimeoutMs = 1000;
+
+}  // namespace
+
+CTesterWorker::CTesterWorker(CAlcoTester& tester, HWND window, const std::atomic<bool>& stopTester,
+                             std::atomic<bool>& testerPresent, std::atomic<std::int32_t>& lastLamp)
+    : tester_(tester), window_(window), stopTester_(stopTester), testerPresent_(testerPresent), lastLamp_(lastLamp) {}
+
+void CTesterWorker::operator()() const noexcept {
+    try {
+        while (!stopTester_.load()) {
+            Pass();
+            ::Sleep(kPassPauseMs);
+        }
+    } catch (...) {
+        // Out of memory in a text conversion is all that can throw here; the job just ends.
+        testerPresent_.store(false);
+    }
+    tester_.Close();
+}
+
+// A found port is queried only in the next pass.
+void CTesterWorker::Pass() const {
+    if (!tester_.IsOpen()) {
+        tester_.FindPort();
+        return;
+    }
+    LampCode code = LampNone;
+    if (tester_.GetLamp(code)) {
+        testerPresent_.store(true);
+        lastLamp_.store(code);
+        Notify();
+    } else {
+        testerPresent_.store(false);
+        tester_.Close();
+    }
+}
+
+void CTesterWorker::Notify() const {
+    DWORD_PTR result = 0;
+    ::SendMessageTimeoutW(window_, WM_ALCO_LAMP, 0, 0, SMTO_ABORTIFHUNG, kNotifyTimeoutMs, &result);
+}
