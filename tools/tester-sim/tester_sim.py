@@ -16,7 +16,8 @@ connection on 127.0.0.1:
     <name> unplug                close the pty and remove the link (device gone)
     <name> plug                  a new pty under the same link (device back)
     <name> queries               how many "GETLAMP" the tester has read
-    <name> reset                 forget the queries counted so far
+    <name> replies               how many replies the tester has sent (late ones too)
+    <name> reset                 forget the queries and replies counted so far
     ping                         "ok"
 
 Every command is answered with one line: "ok", a number, or "error: ...".
@@ -55,6 +56,7 @@ class Tester:
         self.slave = None
         self.pending = b""
         self.queries = 0
+        self.replies = 0
         self.behaviour = ("demo", 3.0, 4.0)
         self.demo_start = None
 
@@ -123,6 +125,7 @@ class Tester:
             return
         try:
             os.write(self.master, data)
+            self.replies += 1
         except OSError:
             pass
 
@@ -146,8 +149,10 @@ class Tester:
             self.plug()
         elif verb == "queries" and not args:
             return str(self.queries)
+        elif verb == "replies" and not args:
+            return str(self.replies)
         elif verb == "reset" and not args:
-            self.queries = 0
+            self.queries = self.replies = 0
         else:
             return "error: unknown command"
         return "ok"
