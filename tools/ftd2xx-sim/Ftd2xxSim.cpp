@@ -8,7 +8,9 @@
 // The feed file is what the reader "sends": bytes appended to it arrive as
 // received data. OPTIONS, separated by spaces: "absent" (unplugged: not listed,
 // cannot be opened, an open handle fails), "busy" (held by another program),
-// "failread" (FT_Read fails), "opendelay=N" (each FT_OpenEx takes N ms).
+// "starting" (listed, but refuses to open), "failread" (FT_Read fails),
+// "failqueue" (FT_GetQueueStatus fails),
+// "opendelay=N" (each FT_OpenEx takes N ms before it answers).
 // The file is read again on every call, so a test changes the world by
 // rewriting it. The call log gets one line per configuring call.
 #include "devices/D2xx.h"
@@ -31,7 +33,9 @@ struct Device {
     std::string feed;
     bool absent = false;
     bool busy = false;
+    bool starting = false;
     bool failRead = false;
+    bool failQueue = false;
     DWORD openDelayMs = 0;
 };
 
@@ -76,7 +80,9 @@ void ApplyOptions(Device& d, const std::string& options) {
     for (const std::string& o : Split(options, ' ')) {
         if (o == "absent") d.absent = true;
         if (o == "busy") d.busy = true;
+        if (o == "starting") d.starting = true;
         if (o == "failread") d.failRead = true;
+        if (o == "failqueue") d.failQueue = true;
         if (o.rfind("opendelay=", 0) == 0) d.openDelayMs = std::strtoul(o.c_str() + 10, nullptr, 10);
     }
 }
@@ -175,7 +181,7 @@ FT_STATUS WINAPI FT_OpenEx(PVOID arg, DWORD flags, FT_HANDLE* handle) {
     const Device* d = FindDevice(config, serial);
     LogCall(config, "FT_OpenEx " + serial);
     if (!d) return FT_DEVICE_NOT_FOUND;
-    if (d->busy || IsOpenInProcess(serial)) return FT_DEVICE_NOT_OPENED;
+    if (d->busy || d->starting || IsOpenInProcess(serial)) return FT_DEVICE_NOT_OPENED;
     const std::uintptr_t h = ++g_nextHandle;
     g_open[h] = OpenDevice{serial, d->feed, FeedSize(d->feed), false};
     *handle = reinterpret_cast<FT_HANDLE>(h);
@@ -217,8 +223,10 @@ FT_STATUS WINAPI FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes) {
     std::lock_guard lock(g_lock);
     const Config config = LoadConfig();
     FT_STATUS status = FT_OK;
-    OpenDevice* open = Live(handle, config, status);
+    const Device* device = nullptr;
+    OpenDevice* open = Live(handle, config, status, &device);
     if (!open) return status;
+    if (device->failQueue) return FT_IO_ERROR;
     const std::int64_t waiting = FeedSize(open->feed) - open->offset;
     *rxBytes = waiting > 0 ? static_cast<DWORD>(waiting) : 0;
     return FT_OK;
