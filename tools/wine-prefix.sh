@@ -45,15 +45,17 @@ make_prefix() {
   wine_quiet reg add "$reg\\Fonts\\Replacements" /v "Microsoft Sans Serif" /t REG_SZ /d "Liberation Sans" /f
   wine_quiet reg add "$reg\\Drivers" /v Audio /t REG_SZ /d "" /f
   wine_quiet reg add "$reg\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f
-  "$server" -k || true
-  "$server" -w || true
+  "$server" -k 2>/dev/null || true
+  "$server" -w 2>/dev/null || true
 }
 
 case "${1:-up}" in
   up)
     start_display
     make_prefix
-    "$server" -p60
+    # Kept alive between test processes; with no output handle of ours, so the
+    # test runner never waits for it (it fails harmlessly when one already runs).
+    "$server" -p60 </dev/null >/dev/null 2>&1 || true
     wine_quiet cmd /c exit
     ;;
   down)

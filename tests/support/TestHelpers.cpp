@@ -1,0 +1,190 @@
+#include "tests/support/TestHelpers.h"
+
+#include "framework/GdiplusSession.h"
+#include "framework/Handles.h"
+#include "framework/WideFormat.h"
+
+#include <knownfolders.h>
+
+#include <memory>
+#include <vector>
+
+namespace testing_support {
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (condition()) return true;
+        if (::GetTickCount64() >= deadline) return false;
+        // Keep this thread's own windows (if any) responsive while waiting.
+        MSG msg;
+        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageW(&msg);
+        }
+        ::Sleep(pollMs);
+    }
+}
+
+std::wstring ParentFolder(const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
+}
+
+std::wstring BinFolder() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return ParentFolder(path);
+}
+
+std::wstring MakeTempFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    std::wstring folder = std::wstring(temp) + L"ebx-" + name + fw::Format(L"-%lu", ::GetCurrentProcessId());
+    WipeFolder(folder);
+    ::CreateDirectoryW(folder.c_str(), nullptr);
+    return folder;
+}
+
+std::wstring PrepareProgramFolder(const std::wstring& name, const std::vector<std::wstring>& files) {
+    const std::wstring folder = MakeTempFolder(name);
+    for (const auto& file : files) {
+        const std::wstring from = BinFolder() + L"\\" + file;
+        const std::wstring to = folder + L"\\" + file;
+        if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return {};
+    }
+    return folder;
+}
+
+std::wstring DataFolderPath() {
+    PWSTR programData = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &programData))) folder = programData;
+    ::CoTaskMemFree(programData);
+    return folder + L"\\Korvath\\Ebrodex";
+}
+
+bool WipeFolder(const std::wstring& folder) {
+    const DWORD attributes = ::GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+    std::wstring from = folder;
+    from.push_back(L'\0');  // double-NUL list of one path
+    SHFILEOPSTRUCTW op{};
+    op.wFunc = FO_DELETE;
+    op.pFrom = from.c_str();
+    op.fFlags = FOF_SILENT | FOF_NOCONFIRMATION | FOF_NOERRORUI | FOF_NOCONFIRMMKDIR;
+    return ::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFileBytes(const std::wstring& path) {
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return {};
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) return {};
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() && !::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr))
+        return {};
+    bytes.resize(read);
+    return bytes;
+}
+
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+std::wstring ReadUtf16File(const std::wstring& path) {
+    const std::string bytes = ReadFileBytes(path);
+    std::wstring text(bytes.size() / 2, L'\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                       (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+    return text;
+}
+
+bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
+    return WaitUntil([&] { return FileExists(path); }, timeoutMs);
+}
+
+bool WaitForFileContaining(const std::wstring& path, const std::wstring& text, DWORD timeoutMs) {
+    return WaitUntil([&] { return ReadUtf16File(path).find(text) != std::wstring::npos; }, timeoutMs, 50);
+}
+
+HWND FindControl(HWND dialog, int id) { return ::GetDlgItem(dialog, id); }
+
+bool ClickControl(HWND dialog, int id) {
+    HWND control = FindControl(dialog, id);
+    if (!control) return false;
+    // Posted as the button's own notification, so the test never blocks on the other process.
+    return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+}
+
+bool SetControlText(HWND dialog, int id, const std::wstring& text) {
+    HWND control = FindControl(dialog, id);
+    DWORD_PTR result = 0;
+    return control && ::SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                            SMTO_ABORTIFHUNG, 5000, &result);
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+    HWND control = FindControl(dialog, id);
+    if (!control) return {};
+    wchar_t buffer[4096] = {};
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
+                          &length);
+    return std::wstring(buffer, length);
+}
+
+namespace {
+
+bool PngEncoder(CLSID& clsid) {
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0) return false;
+    std::vector<BYTE> buffer(size);
+    auto* encoders = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, encoders) != Gdiplus::Ok) return false;
+    for (UINT i = 0; i < count; ++i) {
+        if (wcscmp(encoders[i].MimeType, L"image/png") == 0) {
+            clsid = encoders[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SaveScreenshot(const std::wstring& pngPath) {
+    fw::GdiplusSession gdiplus;
+    if (!gdiplus.Startup(false)) return false;
+    const int width = ::GetSystemMetrics(SM_CXSCREEN);
+    const int height = ::GetSystemMetrics(SM_CYSCREEN);
+    fw::ScopedGetDc screen(nullptr);
+    fw::UniqueMemDc memory(::CreateCompatibleDC(screen.get()));
+    fw::UniqueBitmap bitmap(::CreateCompatibleBitmap(screen.get(), width, height));
+    bool saved = false;
+    {
+        fw::ScopedSelect select(memory.get(), bitmap.get());
+        ::BitBlt(memory.get(), 0, 0, width, height, screen.get(), 0, 0, SRCCOPY);
+    }
+    {
+        Gdiplus::Bitmap image(bitmap.get(), nullptr);
+        CLSID png;
+        saved = PngEncoder(png) && image.Save(pngPath.c_str(), &png, nullptr) == Gdiplus::Ok;
+    }
+    return saved;
+}
+
+std::wstring Utf8ToWide(const std::string& text) { return fw::FromCodePage(text, CP_UTF8); }
+std::string WideToUtf8(const std::wstring& text) { return fw::ToCodePage(text, CP_UTF8); }
+
+}  // namespace testing_support

@@ -1,0 +1,48 @@
+#pragma once
+// What end-to-end tests share: waiting for conditions, files and folders, the
+// program folder under test, the terminal's data folder, dialogs and screenshots.
+#include "framework/Win32.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Polls the condition until it holds or the time is up; never a fixed sleep.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, DWORD pollMs = 25);
+
+// Folder of the running test exe: the build's bin folder, where every exe and DLL lands.
+std::wstring BinFolder();
+std::wstring ParentFolder(const std::wstring& path);
+// A new empty folder for one test under the temp folder.
+std::wstring MakeTempFolder(const std::wstring& name);
+// Copies the named files from BinFolder into a new program folder (as an installer would).
+std::wstring PrepareProgramFolder(const std::wstring& name, const std::vector<std::wstring>& files);
+
+// The terminal's data folder (program data + "\Korvath\Ebrodex"), one per Wine prefix:
+// end-to-end runs of the terminal take turns and each starts by wiping it.
+std::wstring DataFolderPath();
+bool WipeFolder(const std::wstring& folder);
+
+bool FileExists(const std::wstring& path);
+std::string ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// A UTF-16LE file's text without its byte-order mark.
+std::wstring ReadUtf16File(const std::wstring& path);
+bool WaitForFile(const std::wstring& path, DWORD timeoutMs);
+bool WaitForFileContaining(const std::wstring& path, const std::wstring& text, DWORD timeoutMs);
+
+// Controls of another process's dialog.
+HWND FindControl(HWND dialog, int id);
+bool ClickControl(HWND dialog, int id);
+bool SetControlText(HWND dialog, int id, const std::wstring& text);
+std::wstring ControlText(HWND dialog, int id);
+
+// PNG of the whole virtual display.
+bool SaveScreenshot(const std::wstring& pngPath);
+
+std::wstring Utf8ToWide(const std::string& text);
+std::string WideToUtf8(const std::wstring& text);
+
+}  // namespace testing_support
