@@ -12,7 +12,9 @@
 // "failqueue" (FT_GetQueueStatus fails),
 // "opendelay=N" (each FT_OpenEx takes N ms before it answers).
 // The file is read again on every call, so a test changes the world by
-// rewriting it. The call log gets one line per configuring call.
+// rewriting it; from another process, replace it whole (write a new file and
+// rename it over the old one), so no call ever sees half a file. The call log
+// gets one line per opening and configuring call.
 #include "devices/D2xx.h"
 
 #include <cstdint>
@@ -56,9 +58,18 @@ std::map<std::uintptr_t, OpenDevice> g_open;
 std::uintptr_t g_nextHandle = 0x5100;
 std::vector<Device> g_listed;
 
+HANDLE OpenShared(const std::string& path) {
+    // A writer holding the file exclusively lets go within moments.
+    for (int attempt = 0;; ++attempt) {
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (f != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION || attempt == 100) return f;
+        Sleep(2);
+    }
+}
+
 std::string ReadWholeFile(const std::string& path) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = OpenShared(path);
     if (f == INVALID_HANDLE_VALUE) return {};
     std::string text;
     char buffer[4096];
@@ -242,8 +253,7 @@ FT_STATUS WINAPI FT_Read(FT_HANDLE handle, LPVOID buffer, DWORD toRead, LPDWORD 
     OpenDevice* open = Live(handle, config, status, &device);
     if (!open) return status;
     if (device->failRead) return FT_IO_ERROR;
-    HANDLE f = CreateFileA(open->feed.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE f = OpenShared(open->feed);
     if (f == INVALID_HANDLE_VALUE) return FT_OK;
     LARGE_INTEGER at{};
     at.QuadPart = open->offset;
