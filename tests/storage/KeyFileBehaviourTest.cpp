@@ -2,6 +2,7 @@
 #include "framework/Handles.h"
 #include "framework/Win32.h"
 #include "storage/CKVTKeyFile.h"
+#include "tests/storage/KeyFileChecks.h"
 #include "tests/storage/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
@@ -190,13 +191,7 @@ TEST_F(KeyFile, SaveAfterAHeldOpenMergesIntoTheFileOnceReleased) {
         EXPECT_FALSE(file.Save());
     }
     ASSERT_TRUE(file.SaveRetry(1, 0));
-    CKVTKeyFile check;
-    ASSERT_TRUE(check.Open(path, 1, 0));
-    for (const auto& [key, expected] : {std::pair{L"keep", L"1"}, {L"change", L"new"}, {L"added", L"2"}}) {
-        std::wstring value;
-        EXPECT_TRUE(check.GetValue(key, value)) << key;
-        EXPECT_EQ(value, expected) << key;
-    }
+    ExpectValuesIn(path, {{L"keep", L"1"}, {L"change", L"new"}, {L"added", L"2"}});
     EXPECT_EQ(ReadBytes(path)[0], 0x5E);
 }
 

@@ -3,6 +3,7 @@
 #include "framework/Win32.h"
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
+#include "tests/storage/KeyFileChecks.h"
 #include "tests/storage/RawFiles.h"
 #include "tests/storage/SaveVersions.h"
 #include "tests/storage/ScratchFolder.h"
@@ -133,14 +134,7 @@ TEST(KeyFileAcrossProcesses, SaveWaitsForAnotherProcessAndKeepsItsKeys) {
     ASSERT_EQ(::WaitForSingleObject(holder.get(), kGenerousWaitMs), WAIT_OBJECT_0);
     EXPECT_EQ(ExitCodeOf(holder.get()), 0u);
 
-    CKVTKeyFile check;
-    ASSERT_TRUE(check.Open(path, 1, 0));
-    for (const auto& [key, expected] :
-         {std::pair{L"keep", L"1"}, {L"other", L"kept"}, {L"change", L"new"}, {L"mine", L"3"}}) {
-        std::wstring value;
-        EXPECT_TRUE(check.GetValue(key, value)) << key;
-        EXPECT_EQ(value, expected) << key;
-    }
+    ExpectValuesIn(path, {{L"keep", L"1"}, {L"other", L"kept"}, {L"change", L"new"}, {L"mine", L"3"}});
 }
 
 }  // namespace
