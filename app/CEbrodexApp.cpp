@@ -1,0 +1,133 @@
+#include "app/CEbrodexApp.h"
+
+#include "app/EventLog.h"
+#include "app/InstanceWindow.h"
+#include "app/RunMode.h"
+#include "kiosk/CEbrodexDlg.h"
+#include "setup/CSetupDialog.h"
+#include "storage/CKVTKeyFile.h"
+#include "storage/DataFolders.h"
+#include "storage/FileOperations.h"
+
+#include <clocale>
+#include <cwchar>
+
+namespace {
+
+bool IsTrue(const std::wstring& value) { return ::_wcsicmp(value.c_str(), L"true") == 0; }
+
+std::wstring SettingsFilePath() { return DataFolder + L"\\ebrodex.profile"; }
+
+}  // namespace
+
+CEbrodexApp::CEbrodexApp(IStartupServices& services) : services_(services) {}
+
+CEbrodexApp::~CEbrodexApp() = default;
+
+bool CEbrodexApp::InitInstance() {
+    if (IsSecondCopy()) {
+        BringFirstCopyToFront();
+        course_ = Course::SecondCopy;
+        return false;
+    }
+    INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
+    ::InitCommonControlsEx(&controls);
+    if (!services_.StartNetwork()) {
+        services_.ShowMessage(L"Ошибка инициализации сетевой поддержки.", L"Ebrodex");
+        course_ = Course::NetworkFailed;
+        return false;
+    }
+    started_ = true;
+    // The main thread hosts ActiveX controls, the camera graph and the shell's folder
+    // dialogs: one single-threaded apartment with OLE for the whole run.
+    ole_.emplace();
+    registryKey_ = L"Korvath Technologies";
+    gdiplus_.Startup(true);
+    PrepareFolders(L"Ebrodex");
+    ::_wsetlocale(LC_ALL, L"");
+
+    kiosk_ = std::make_unique<CEbrodexDlg>();
+    CKVTKeyFile settingsFile;
+    const StartupSettings settings = ReadStartupSettings(settingsFile);
+    if (HasSwitch(arguments_, L"/logging") || settings.useLogFile) OpenLog(ModuleFolder + L"\\Ebrodex.log");
+
+    if (RunUpdateCheck(settings)) {
+        course_ = Course::UpdateHandedOver;
+    } else {
+        RunMainDialog();
+        Log(L"Terminal stopped");
+        course_ = Course::NormalRun;
+    }
+    settingsFile.Clear();
+    kiosk_.reset();  // waits for the kiosk's background jobs
+    return false;
+}
+
+bool CEbrodexApp::IsSecondCopy() {
+    instanceMutex_.reset(::CreateMutexW(nullptr, TRUE, BuildInstanceName().c_str()));
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    // The mutex only marks that a copy runs: nobody waits on it.
+    if (instanceMutex_) ::ReleaseMutex(instanceMutex_.get());
+    return existed;
+}
+
+void CEbrodexApp::BringFirstCopyToFront() {
+    HWND first = GetInstanceWindow();
+    if (!first || !::IsWindow(first)) return;
+    ::SetForegroundWindow(first);
+    if (::IsIconic(first)) ::ShowWindow(first, SW_RESTORE);
+}
+
+CEbrodexApp::StartupSettings CEbrodexApp::ReadStartupSettings(CKVTKeyFile& settingsFile) {
+    StartupSettings settings;
+    if (!settingsFile.Open(SettingsFilePath(), 1, 0)) return settings;
+    std::wstring value;
+    if (settingsFile.GetValue(L"UseLogFile", value)) settings.useLogFile = IsTrue(value);
+    if (settingsFile.GetValue(L"UseLocalUpdates", value)) settings.useLocalUpdates = IsTrue(value);
+    settingsFile.GetValue(L"LocalUpdatesPath", settings.localUpdatesPath);
+    settingsFile.SaveRetry(3, 1000);
+    return settings;
+}
+
+bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
+    if (!settings.useLocalUpdates || settings.localUpdatesPath.empty()) {
+        Log(L"New version not found. Continue normal working...");
+        return false;
+    }
+    Log(L"Checking new version...");
+    const std::unique_ptr<IUpdateCheck> updater = services_.CreateUpdater();
+    const bool newer = updater->CheckLocal(ModuleFolder + L"\\Version",
+                                           settings.localUpdatesPath + L"\\ebrodex.lanupdate", ModuleFolder,
+                                           DataFolder);
+    if (!newer) {
+        Log(L"New version not found. Continue normal working...");
+        return false;
+    }
+    Log(L"Found new version, begin update.");
+    if (updater->LaunchLocal(L"RU")) {
+        Log(L"Update started successfully, close terminal.");
+        return true;
+    }
+    Log(L"Starting update error. Continue normal working...");
+    return false;
+}
+
+void CEbrodexApp::RunMainDialog() {
+    if (ChooseRunMode(arguments_, PathExists(SettingsFilePath())) == RunMode::Setup) {
+        Log(L"Terminal started in setup mode");
+        kiosk_->SetupDialog().DoModal();
+    } else {
+        Log(L"Terminal started in runtime mode");
+        kiosk_->DoModal();
+    }
+}
+
+int CEbrodexApp::ExitInstance() {
+    if (started_) {
+        gdiplus_.Shutdown();
+        DeletePath(TempFolder);
+        ole_.reset();
+        services_.StopNetwork();
+    }
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// The terminal's work log: UTF-16LE lines "time:\tmessage" for service staff.
+// Off until OpenLog; written from the main thread only, one open and close per line.
+#include <string>
+
+extern std::wstring LogPath;  // empty: logging is off
+
+// Switches logging on: rotates a file over the size limit to ".prev", begins a new
+// or empty file with the byte-order mark, appends the start separator. Silent on failure.
+void OpenLog(const std::wstring& path);
+
+// Appends one line, the message expanded printf-style ("%s" takes a wide string).
+// Does nothing while logging is off; a line that cannot be written is lost.
+void Log(const wchar_t* format, ...);
+
+// Largest log that is still appended to at start.
+constexpr unsigned long long kLogSizeLimit = 10485760;

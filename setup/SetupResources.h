@@ -1,0 +1,3 @@
+#pragma once
+// Resource IDs of the setup dialog and its pages.
+#define IDD_SETUP_DIALOG 102
