@@ -1,17 +1,242 @@
 #include "kiosk/CEbrodexDlg.h"
 
+#include "app/EventLog.h"
 #include "app/InstanceWindow.h"
+#include "devices/CTesterWorker.h"
+#include "framework/Handles.h"
 #include "kiosk/KioskResources.h"
+#include "storage/DataFolders.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr unsigned kCameraTickMs = 100;
+constexpr unsigned kRedrawMs = 100;
+constexpr unsigned kPollMs = 1000;
+constexpr unsigned kShutdownWaitMs = 10;
+constexpr UINT kNoticeTimeoutMs = 1000;
+
+std::wstring BuiltInBackgroundsPattern() { return ModuleFolder + L"\\gfx\\*.jpg"; }
+
+}  // namespace
 
 CEbrodexDlg::CEbrodexDlg()
-    : CDialog(IDD_EBRODEX_DIALOG), icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))) {}
+    : CDialog(IDD_EBRODEX_DIALOG),
+      icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
+      camera_(std::make_unique<CAbsentCamera>()) {
+    OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
+    OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
+        OnDestroy();
+        return Default();
+    });
+    OnMessage(WM_ERASEBKGND, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+    OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); });
+    OnMessage(WM_QUERYENDSESSION, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+    OnMessage(WM_ALCO_LAMP, [this](WPARAM, LPARAM) { return OnAlcoLamp(); });
+    OnMessage(WM_BACKGROUNDS_READY, [this](WPARAM, LPARAM) { return OnBackgroundsReady(); });
+    OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) {
+        return machine_.OnTimer(static_cast<unsigned>(id)) ? 0 : Default();
+    });
+}
 
-CEbrodexDlg::~CEbrodexDlg() = default;
+CEbrodexDlg::~CEbrodexDlg() {
+    // The jobs borrow the dialog's members: they must all have ended first.
+    testerJob_.Wait();
+    purgeJob_.Wait();
+    backgroundJob_.Wait();
+    tester_.Close();
+}
+
+LRESULT CEbrodexDlg::OnCreate() {
+    const LRESULT result = Default();
+    if (result == -1) return result;
+    backgroundList_.clear();
+    setupHolder_.CreateHidden(GetSafeHwnd());
+    webcamHolder_ = ::CreateWindowExW(0, L"Static", L"KVTWebCamHolder", WS_CHILD, 0, 0, 0, 0, GetSafeHwnd(),
+                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_WEBCAM_HOLDER)),
+                                      ::GetModuleHandleW(nullptr), nullptr);
+    return result;
+}
 
 BOOL CEbrodexDlg::OnInitDialog() {
     SetInstanceWindow(GetSafeHwnd());
     ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+
+    deviceManager_.Create(GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, controlFactory_);
+    deviceManager_.CallMethod(CKVTDeviceManager::MethodInit, 0);
+    deviceManager_.CallMethod(CKVTDeviceManager::MethodSelectProduct, 84);
+
     ::ShowWindow(GetSafeHwnd(), SW_SHOWMAXIMIZED);
+    StartBackgroundJob(true);
+
+    machine_.Start(HolderConnectionCount() > 0);
+    ::ShowCursor(FALSE);
+    SetTimer(TimerCamera, kCameraTickMs);
+    StartTesterJob();
+    if (backgroundList_.size() >= 2)
+        SetTimer(TimerNextBackground, 1);
+    else
+        SetTimer(TimerRedraw, kRedrawMs);
     return TRUE;
 }
+
+void CEbrodexDlg::OnDestroy() {
+    KillTimer(TimerCamera);
+    testerJob_.RequestStop();
+    testerJob_.WaitBriefly(kShutdownWaitMs);
+    purgeJob_.RequestStop();
+    purgeJob_.WaitBriefly(kShutdownWaitMs);
+    backgroundJob_.RequestStop();
+    backgroundJob_.WaitBriefly(kShutdownWaitMs);
+    deviceManager_.Destroy();
+    setupHolder_.DestroyWindow();
+    if (webcamHolder_) ::DestroyWindow(webcamHolder_);
+    webcamHolder_ = nullptr;
+}
+
+void CEbrodexDlg::StartTesterJob() {
+    testerJob_.ClearStop();
+    testerJob_.Start(CTesterWorker(tester_, GetSafeHwnd(), testerJob_.StopFlag(), testerPresent_, lastLamp_));
+}
+
+// The list of background pictures is filled off the window thread. Each run carries a
+// generation number, so a notice that arrives late, after a newer run has begun to fill
+// the same list, takes nothing.
+void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
+    backgroundJob_.RequestStop();
+    backgroundJob_.Wait();
+    backgroundJob_.ClearStop();
+    const unsigned generation = ++loaderGeneration_;
+    const HWND window = GetSafeHwnd();
+    backgroundJob_.Start([this, generation, window, pattern = BuiltInBackgroundsPattern(),
+                          folder = HolderBackgroundsFolder()] {
+        LoadBackgrounds(pattern, folder, pendingBackgroundList_, backgroundJob_.StopFlag());
+        finishedGeneration_.exchange(generation);
+        DWORD_PTR ignored = 0;
+        ::SendMessageTimeoutW(window, WM_BACKGROUNDS_READY, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
+    });
+    if (!waitForList) return;
+    backgroundJob_.Wait();
+    backgroundList_ = std::move(pendingBackgroundList_);
+    pendingBackgroundList_.clear();
+}
+
+void CEbrodexDlg::LoadBackgrounds(const std::wstring& pattern, const std::wstring& folder,
+                                  std::vector<std::wstring>& list, const std::atomic<bool>& stop) {
+    // Stand-in until the slideshow takes over: the built-in pictures, sorted.
+    list.clear();
+    (void)folder;
+    WIN32_FIND_DATAW entry{};
+    fw::UniqueFind find(::FindFirstFileW(pattern.c_str(), &entry));
+    if (!find) return;
+    const std::wstring base = pattern.substr(0, pattern.find_last_of(L'\\') + 1);
+    do {
+        if (stop.load()) break;
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) list.push_back(base + entry.cFileName);
+    } while (::FindNextFileW(find.get(), &entry));
+    std::sort(list.begin(), list.end());
+}
+
+LRESULT CEbrodexDlg::OnBackgroundsReady() {
+    if (finishedGeneration_.load() != loaderGeneration_ || backgroundJob_.IsRunning()) return 1;
+    if (!pendingBackgroundList_.empty()) backgroundList_ = std::move(pendingBackgroundList_);
+    pendingBackgroundList_.clear();
+    return 1;
+}
+
+LRESULT CEbrodexDlg::OnAlcoLamp() {
+    const std::int32_t lamp = lastLamp_.load();
+    if (machine_.ActiveMode() != ModeReadAlco || lamp == LampNone) return 1;
+    // Until the result recording is fitted, a reading is registered as it stands.
+    Log(L"RegisterAlcoData");
+    SetTimer(lamp == LampRed ? TimerLampRed : TimerLampGreen, 1);
+    return 1;
+}
+
+void CEbrodexDlg::Refresh() {
+    if (IsWindow()) ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+}
+
+void CEbrodexDlg::RefreshConnections() { HolderRefreshStates(); }
+
+bool CEbrodexDlg::PollDeviceManager() {
+    return deviceManager_.CallMethod(CKVTDeviceManager::MethodPoll) != 0;
+}
+
+void CEbrodexDlg::OnDeviceEvent1(unsigned long) { SetTimer(TimerDeviceManagerPoll, kPollMs); }
+
+void CEbrodexDlg::OnDeviceEvent6(const std::wstring& serialNumber, const std::wstring& productTag, long flag) {
+    if (!cardPoller_.OnDeviceArrived(serialNumber, productTag, flag)) return;
+    SetTimer(TimerCardPoll, CCardPoller::PollPeriodMs);
+    machine_.UpdateDeviceState(false);
+}
+
+void CEbrodexDlg::PollCard() {
+    const bool waiting = machine_.ActiveMode() == ModeIdle && machine_.ActiveState() == StateIdle;
+    const CardPollStep step = cardPoller_.Poll(waiting);
+    for (const auto& line : step.logLines) Log(L"%s", line.c_str());
+    if (step.outcome == CardPollStep::Outcome::ReaderLost) {
+        if (machine_.ActiveMode() == ModeIdle && machine_.ActiveState() != StateStartup)
+            machine_.SetActiveState(StateNoRFID);
+        return;
+    }
+    if (step.startSearch) StartSearch();
+    if (step.pollAgain) SetTimer(TimerCardPoll, kPollMs);
+}
+
+void CEbrodexDlg::StartSearch() {
+    machine_.SetActiveState(StateUserSearch);
+    HolderLoadSettings();
+    HolderRefreshStates();
+    if (!HolderHasAvailableDatabase()) {
+        machine_.ShowErrorLater(StateNoConnection);
+        return;
+    }
+    // The employee lookup is not fitted yet: every card is unknown.
+    machine_.ShowErrorLater(StateUserNotFound);
+}
+
+void CEbrodexDlg::SuperviseCamera() {
+    if (machine_.ActiveMode() != ModeReadAlco) {
+        if (camera_->IsRunning()) {
+            camera_->StopCapture();
+            camera_->Show(false);
+        }
+        return;
+    }
+    if (camera_->IsRunning()) {
+        if (!camera_->IsCameraPresent()) {
+            camera_->StopCapture();
+            camera_->Show(false);
+        }
+        return;
+    }
+    RECT client{};
+    ::GetClientRect(webcamHolder_, &client);
+    if (camera_->StartCapture(client.right, client.bottom, webcamHolder_)) camera_->Show(true);
+}
+
+void CEbrodexDlg::OnSlideshowTimer(unsigned id) {
+    // The slideshow is not fitted yet: timer 16 keeps the screen redrawn.
+    if (id == TimerRedraw) {
+        SetTimer(TimerRedraw, kRedrawMs);
+        Refresh();
+    }
+}
+
+bool CEbrodexDlg::RunResultStep() {
+    Log(L"SetActiveMode: ModeResult");
+    const bool drunk = lastLamp_.load() == LampRed;
+    machine_.SetActiveState(drunk ? StateResultDrunk : StateResultGood);
+    return true;
+}
+
+// The setup holder's connection list and settings, until the connection page is fitted:
+// no database is configured.
+int CEbrodexDlg::HolderConnectionCount() const { return 0; }
+std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return {}; }
+void CEbrodexDlg::HolderLoadSettings() {}
+void CEbrodexDlg::HolderRefreshStates() {}
+bool CEbrodexDlg::HolderHasAvailableDatabase() const { return false; }

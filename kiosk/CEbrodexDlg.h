@@ -1,19 +1,97 @@
 #pragma once
-// The kiosk: a full-screen dialog that walks each employee through one test.
+// The kiosk: a full-screen dialog that walks each employee through one test. The
+// state machine decides; this class binds it to the window, its timers and devices.
+#include "devices/CAlcoTester.h"
+#include "devices/CCardPoller.h"
+#include "devices/CCardReader.h"
+#include "devices/CKVTDeviceManager.h"
 #include "framework/CDialog.h"
+#include "kiosk/CJobSlot.h"
+#include "kiosk/CKioskStateMachine.h"
+#include "kiosk/IKioskCamera.h"
 #include "setup/CSetupDialog.h"
 
-class CEbrodexDlg : public fw::CDialog {
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
+
+class CEbrodexDlg : public fw::CDialog, private IKioskPorts, private IKVTDeviceEvents {
 public:
     CEbrodexDlg();
     ~CEbrodexDlg() override;
 
     CSetupDialog& SetupDialog() { return setupHolder_; }
+    const CKioskStateMachine& Machine() const { return machine_; }
+
+    // Where the maker's device-manager control comes from (nothing: our FTDI watcher).
+    void SetControlFactory(CKVTDeviceManager::ControlFactory factory) { controlFactory_ = std::move(factory); }
+    void SetCamera(std::unique_ptr<IKioskCamera> camera) { camera_ = std::move(camera); }
 
 protected:
     BOOL OnInitDialog() override;
 
 private:
+    LRESULT OnCreate();
+    void OnDestroy();
+    LRESULT OnAlcoLamp();
+    LRESULT OnBackgroundsReady();
+
+    // IKioskPorts
+    void SetTimer(unsigned id, unsigned ms) override { CDialog::SetTimer(id, ms); }
+    void KillTimer(unsigned id) override { CDialog::KillTimer(id); }
+    void Refresh() override;
+    bool IsReaderOpen() const override { return reader_.IsOpen(); }
+    bool IsTesterPresent() const override { return testerPresent_.load(); }
+    void RefreshConnections() override;
+    bool PollDeviceManager() override;
+    void PollCard() override;
+    void SuperviseCamera() override;
+    void OnSlideshowTimer(unsigned id) override;
+    bool RunResultStep() override;
+
+    // IKVTDeviceEvents
+    void OnDeviceEvent1(unsigned long value) override;
+    void OnDeviceEvent6(const std::wstring& serialNumber, const std::wstring& productTag, long flag) override;
+
+    int HolderConnectionCount() const;
+    std::wstring HolderBackgroundsFolder() const;
+    void HolderLoadSettings();
+    void HolderRefreshStates();
+    bool HolderHasAvailableDatabase() const;
+
+    void StartSearch();
+    void StartTesterJob();
+    void StartBackgroundJob(bool waitForList);
+    static void LoadBackgrounds(const std::wstring& pattern, const std::wstring& folder,
+                                std::vector<std::wstring>& list, const std::atomic<bool>& stop);
+
     CSetupDialog setupHolder_;
+    CKioskStateMachine machine_{*this};
     HICON icon_;
+
+    CCardReader reader_;
+    CCardPoller cardPoller_{reader_};
+    CKVTDeviceManager deviceManager_;
+    CKVTDeviceManager::ControlFactory controlFactory_;
+
+    CAlcoTester tester_;
+    std::atomic<bool> testerPresent_{false};
+    std::atomic<std::int32_t> lastLamp_{0};
+    std::unique_ptr<IKioskCamera> camera_;
+    HWND webcamHolder_ = nullptr;
+
+    std::vector<std::wstring> backgroundList_;
+    std::vector<std::wstring> pendingBackgroundList_;
+    // Which loader run the pending list belongs to, and which run finished filling it.
+    unsigned loaderGeneration_ = 0;
+    std::atomic<unsigned> finishedGeneration_{0};
+
+    // Declared last: destroyed first, so every job has ended before what it uses goes.
+    CJobSlot testerJob_;
+    CJobSlot purgeJob_;
+    CJobSlot backgroundJob_;
 };

@@ -1,0 +1,201 @@
+#include "kiosk/CKioskStateMachine.h"
+
+#include "app/EventLog.h"
+
+namespace {
+
+constexpr unsigned kStartupRefreshMs = 500;
+constexpr unsigned kSecondMs = 1000;
+constexpr unsigned kErrorScreenMs = 5000;
+constexpr unsigned kResultScreenMs = 10000;
+constexpr unsigned kReadAlcoMs = 15000;
+constexpr unsigned kCameraTickMs = 100;
+
+}  // namespace
+
+void CKioskStateMachine::LogMode(std::int32_t mode) const {
+    if (const wchar_t* name = ModeName(mode)) Log(L"SetActiveMode: %s", name);
+}
+
+void CKioskStateMachine::LogState(std::int32_t state) const {
+    if (const wchar_t* name = StateName(state)) Log(L"SetActiveState: %s", name);
+}
+
+void CKioskStateMachine::Start(bool connectionsConfigured) {
+    LogMode(ModeInit);
+    initSecondsLeft_ = kInitSeconds;
+    ports_.SetTimer(TimerInitCountdown, kSecondMs);
+    activeMode_ = ModeInit;
+    ports_.Refresh();
+    if (connectionsConfigured) {
+        LogState(StateStartup);
+        ports_.SetTimer(TimerRefreshConnections, kStartupRefreshMs);
+        activeState_ = StateStartup;
+    } else {
+        LogMode(ModeNeedRestart);
+        activeMode_ = ModeNeedRestart;
+        ports_.Refresh();
+        LogState(StateNoDatabases);
+        Log(L"Database connections are not configured");
+        activeState_ = StateNoDatabases;
+    }
+    ports_.Refresh();
+}
+
+void CKioskStateMachine::SetActiveMode(std::int32_t mode) {
+    if (mode == ModeResult) {
+        // The result step writes its own log lines and may refuse the mode.
+        if (!ports_.RunResultStep()) return;
+    } else {
+        LogMode(mode);
+    }
+    if (mode == ModeInit) {
+        initSecondsLeft_ = kInitSeconds;
+        ports_.SetTimer(TimerInitCountdown, kSecondMs);
+    } else if (mode == ModeReadAlco) {
+        ports_.SetTimer(TimerReadAlco, kReadAlcoMs);
+    }
+    activeMode_ = mode;
+    ports_.Refresh();
+}
+
+void CKioskStateMachine::SetActiveState(std::int32_t state) {
+    LogState(state);
+    switch (state) {
+        case StateStartup: ports_.SetTimer(TimerRefreshConnections, kStartupRefreshMs); break;
+        case StateNoDatabases: Log(L"Database connections are not configured"); break;
+        case StateNoConnection:
+            Log(L"Database connection error");
+            ports_.SetTimer(TimerNoConnection, kErrorScreenMs);
+            break;
+        case StateUserNotFound:
+            Log(L"Card ID not found");
+            ports_.SetTimer(TimerUserNotFound, kErrorScreenMs);
+            break;
+        case StateUserNoAlco: ports_.SetTimer(TimerUserNoAlco, kErrorScreenMs); break;
+        case StateUserBlocked: ports_.SetTimer(TimerUserBlocked, kErrorScreenMs); break;
+        case StateResultGood:
+            Log(L"RESULT = ADMITTED");
+            ports_.SetTimer(TimerResult, kResultScreenMs);
+            break;
+        case StateResultDrunk:
+            Log(L"RESULT = NOT ADMITTED");
+            ports_.SetTimer(TimerResult, kResultScreenMs);
+            break;
+        default: break;
+    }
+    activeState_ = state;
+    ports_.Refresh();
+}
+
+void CKioskStateMachine::EnterState(std::int32_t state) {
+    LogState(state);
+    activeState_ = state;
+    ports_.Refresh();
+}
+
+bool CKioskStateMachine::UpdateDeviceState(bool queryOnly) {
+    const bool readerOpen = ports_.IsReaderOpen();
+    const bool testerPresent = ports_.IsTesterPresent();
+    if (queryOnly) return readerOpen && testerPresent;
+    if (activeMode_ != ModeIdle || activeState_ == StateStartup) return false;
+    if (!readerOpen) {
+        if (activeState_ != StateNoRFID) EnterState(StateNoRFID);
+        return false;
+    }
+    if (!testerPresent) {
+        if (activeState_ != StateNoDeviceAlco) EnterState(StateNoDeviceAlco);
+        return false;
+    }
+    if (activeState_ == StateIdle) return false;
+    EnterState(StateIdle);
+    return true;
+}
+
+void CKioskStateMachine::ShowErrorLater(std::int32_t state) {
+    pendingErrorState_ = state;
+    ports_.SetTimer(TimerShowError, 1);
+}
+
+void CKioskStateMachine::BackToIdle() {
+    LogMode(ModeIdle);
+    activeMode_ = ModeIdle;
+    ports_.Refresh();
+    UpdateDeviceState(false);
+}
+
+bool CKioskStateMachine::OnTimer(unsigned id) {
+    if (id < TimerRefreshConnections || id > TimerUserNoAlco) return false;
+    ports_.KillTimer(id);
+    switch (id) {
+        case TimerRefreshConnections:
+            ports_.RefreshConnections();
+            ports_.SetTimer(TimerDeviceManagerPoll, kSecondMs);
+            break;
+        case TimerDeviceManagerPoll:
+            if (ports_.PollDeviceManager()) ports_.SetTimer(TimerDeviceManagerPoll, kSecondMs);
+            break;
+        case TimerCardPoll: ports_.PollCard(); break;
+        case TimerNoConnection:
+        case TimerUserNotFound:
+        case TimerUserBlocked:
+        case TimerUserNoAlco: BackToIdle(); break;
+        case TimerResult:
+            if (activeMode_ == ModeResult) BackToIdle();
+            break;
+        case TimerCamera:
+            ports_.SuperviseCamera();
+            ports_.SetTimer(TimerCamera, kCameraTickMs);
+            break;
+        case TimerReadAlco: OnReadAlcoTimeout(); break;
+        case TimerLampGreen:
+        case TimerLampRed:
+            ports_.KillTimer(TimerReadAlco);
+            SetActiveMode(ModeResult);
+            break;
+        case TimerShowError: ShowPendingError(); break;
+        case TimerInitCountdown: CountDown(); break;
+        case TimerFadeStep:
+        case TimerNextBackground:
+        case TimerRedraw: ports_.OnSlideshowTimer(id); break;
+        case TimerDeviceState:
+            UpdateDeviceState(false);
+            ports_.SetTimer(TimerDeviceState, kSecondMs);
+            break;
+        default: break;
+    }
+    return true;
+}
+
+void CKioskStateMachine::OnReadAlcoTimeout() {
+    LogState(StateUserNoAlco);
+    activeState_ = StateUserNoAlco;
+    ports_.SetTimer(TimerUserNoAlco, kErrorScreenMs);
+    ports_.Refresh();
+}
+
+void CKioskStateMachine::ShowPendingError() {
+    LogMode(ModeShowError);
+    activeMode_ = ModeShowError;
+    ports_.Refresh();
+    SetActiveState(pendingErrorState_);
+}
+
+void CKioskStateMachine::CountDown() {
+    --initSecondsLeft_;
+    if (initSecondsLeft_ <= 0 || UpdateDeviceState(true)) {
+        EndStartup();
+        return;
+    }
+    ports_.SetTimer(TimerInitCountdown, kSecondMs);
+}
+
+void CKioskStateMachine::EndStartup() {
+    if (activeMode_ == ModeNeedRestart) return;
+    LogMode(ModeIdle);
+    activeMode_ = ModeIdle;
+    ports_.Refresh();
+    EnterState(StateCheckDevices);
+    UpdateDeviceState(false);
+    ports_.SetTimer(TimerDeviceState, kSecondMs);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Screen modes and terminal states of the kiosk, with the names the work log uses.
+#include <cstdint>
+
+enum ScreenMode : std::int32_t {
+    ModeIdle = 1,
+    ModeInit = 2,
+    ModeReadAlco = 3,
+    ModeResult = 4,
+    ModeShowError = 5,
+    ModeNeedRestart = 6,
+};
+
+enum TerminalState : std::int32_t {
+    StateStartup = 1,
+    StateNoDatabases = 2,
+    StateNoConnection = 3,
+    StateNoRFID = 4,
+    StateNoDeviceAlco = 5,
+    StateIdle = 6,
+    StateUserSearch = 7,
+    StateUserNotFound = 8,
+    StateUserNoAlco = 9,
+    StateUserBlocked = 10,
+    StateReadAlco = 11,
+    StateResultGood = 12,
+    StateResultDrunk = 13,
+    StateCheckDevices = 14,
+};
+
+// nullptr outside the known values.
+const wchar_t* ModeName(std::int32_t mode);
+const wchar_t* StateName(std::int32_t state);
+
+// The kiosk window's one-shot timers.
+enum KioskTimer : unsigned {
+    TimerRefreshConnections = 1,
+    TimerDeviceManagerPoll = 2,
+    TimerCardPoll = 3,
+    TimerNoConnection = 4,
+    TimerUserNotFound = 5,
+    TimerResult = 6,
+    TimerCamera = 7,
+    TimerUserBlocked = 8,
+    TimerReadAlco = 9,
+    TimerLampGreen = 10,
+    TimerLampRed = 11,
+    TimerShowError = 12,
+    TimerInitCountdown = 13,
+    TimerFadeStep = 14,
+    TimerNextBackground = 15,
+    TimerRedraw = 16,
+    TimerDeviceState = 17,
+    TimerUserNoAlco = 18,
+};
