@@ -6,6 +6,7 @@
 #include "storage/FileOperations.h"
 #include "storage/FileWriting.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 
@@ -27,7 +28,29 @@ constexpr wchar_t kLf = L'\n';
 constexpr wchar_t kTempNameFormat[] = L"%s.%lX-%lX.~kvt";
 constexpr wchar_t kTempNamePattern[] = L"%s.*.~kvt";
 
+// Printable ASCII other than the two characters word sorting treats specially: every
+// one of them weighs in a linguistic comparison, and letters differ from each other by
+// more than case in every locale.
+bool IsPlainAscii(wchar_t c) { return c > 0x20 && c < 0x7F && c != L'-' && c != L'\''; }
+
+wchar_t AsciiLower(wchar_t c) { return c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c; }
+
+// Keys of plain ASCII that differ other than in case can never compare equal, so the
+// locale's comparison (costly, and run for every entry of a look-up) is left out for them.
+bool DifferBeyondCase(const std::wstring& a, const std::wstring& b) {
+    bool differ = a.size() != b.size();
+    for (size_t i = 0; i < a.size() || i < b.size(); ++i) {
+        if (i < a.size() && !IsPlainAscii(a[i])) return false;
+        if (i < b.size() && !IsPlainAscii(b[i])) return false;
+        if (i < a.size() && i < b.size() && AsciiLower(a[i]) != AsciiLower(b[i])) differ = true;
+    }
+    return differ;
+}
+
+// Keys are equal without regard to case by the user's locale, which the application selects.
 bool KeysEqual(const std::wstring& a, const std::wstring& b) {
+    if (a == b) return true;
+    if (DifferBeyondCase(a, b)) return false;
     return ::CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, a.data(), static_cast<int>(a.size()), b.data(),
                             static_cast<int>(b.size())) == CSTR_EQUAL;
 }
@@ -48,8 +71,10 @@ void Assign(CKVTKeyFile::Entries& entries, const std::wstring& key, const std::w
 }
 
 std::wstring LfToCrLf(const wchar_t* begin, const wchar_t* end) {
+    const size_t breaks = std::count(begin, end, kLf);
+    if (breaks == 0) return std::wstring(begin, end);
     std::wstring value;
-    value.reserve(end - begin);
+    value.reserve((end - begin) + breaks);
     for (const wchar_t* p = begin; p != end; ++p) {
         if (*p == kLf) value.push_back(kCr);
         value.push_back(*p);
@@ -85,6 +110,7 @@ void ParseLine(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& e
 }
 
 void ParseText(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& entries) {
+    entries.reserve(entries.size() + std::count(begin, end, kLf) + 1);
     const wchar_t* lineStart = begin;
     for (const wchar_t* p = begin; p != end; ++p) {
         if (*p == kCr && p + 1 != end && p[1] == kLf) {
