@@ -101,26 +101,16 @@ void CEbrodexDlg::StartTesterJob() {
     testerJob_.Start(CTesterWorker(tester_, GetSafeHwnd(), testerJob_.StopFlag(), testerPresent_, lastLamp_));
 }
 
-// The list of background pictures is filled off the window thread. Each run carries a
-// generation number, so a notice that arrives late, after a newer run has begun to fill
-// the same list, takes nothing.
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
-    backgroundJob_.RequestStop();
-    backgroundJob_.Wait();
-    backgroundJob_.ClearStop();
-    const unsigned generation = ++loaderGeneration_;
     const HWND window = GetSafeHwnd();
-    backgroundJob_.Start([this, generation, window, pattern = BuiltInBackgroundsPattern(),
-                          folder = HolderBackgroundsFolder()] {
-        LoadBackgrounds(pattern, folder, pendingBackgroundList_, backgroundJob_.StopFlag());
-        finishedGeneration_.exchange(generation);
-        DWORD_PTR ignored = 0;
-        ::SendMessageTimeoutW(window, WM_BACKGROUNDS_READY, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
-    });
-    if (!waitForList) return;
-    backgroundJob_.Wait();
-    backgroundList_ = std::move(pendingBackgroundList_);
-    pendingBackgroundList_.clear();
+    backgroundJob_.Start(
+        [pattern = BuiltInBackgroundsPattern(), folder = HolderBackgroundsFolder()](
+            CBackgroundJob::List& list, const std::atomic<bool>& stop) { LoadBackgrounds(pattern, folder, list, stop); },
+        [window] {
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(window, WM_BACKGROUNDS_READY, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
+        });
+    if (waitForList) backgroundList_ = backgroundJob_.WaitForList();
 }
 
 void CEbrodexDlg::LoadBackgrounds(const std::wstring& pattern, const std::wstring& folder,
@@ -140,9 +130,7 @@ void CEbrodexDlg::LoadBackgrounds(const std::wstring& pattern, const std::wstrin
 }
 
 LRESULT CEbrodexDlg::OnBackgroundsReady() {
-    if (finishedGeneration_.load() != loaderGeneration_ || backgroundJob_.IsRunning()) return 1;
-    if (!pendingBackgroundList_.empty()) backgroundList_ = std::move(pendingBackgroundList_);
-    pendingBackgroundList_.clear();
+    backgroundJob_.TakeFinished(backgroundList_);
     return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "devices/CCardReader.h"
 #include "devices/CKVTDeviceManager.h"
 #include "framework/CDialog.h"
+#include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/IKioskCamera.h"
@@ -85,13 +86,9 @@ private:
     HWND webcamHolder_ = nullptr;
 
     std::vector<std::wstring> backgroundList_;
-    std::vector<std::wstring> pendingBackgroundList_;
-    // Which loader run the pending list belongs to, and which run finished filling it.
-    unsigned loaderGeneration_ = 0;
-    std::atomic<unsigned> finishedGeneration_{0};
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CJobSlot testerJob_;
     CJobSlot purgeJob_;
-    CJobSlot backgroundJob_;
+    CBackgroundJob backgroundJob_;
 };

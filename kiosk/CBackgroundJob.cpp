@@ -1,0 +1,28 @@
+#include "kiosk/CBackgroundJob.h"
+
+void CBackgroundJob::Start(Loader loader, std::function<void()> notify) {
+    slot_.RequestStop();
+    slot_.Wait();
+    slot_.ClearStop();
+    pending_.clear();
+    const unsigned generation = ++generation_;
+    slot_.Start([this, generation, loader = std::move(loader), notify = std::move(notify)] {
+        loader(pending_, slot_.StopFlag());
+        finished_.exchange(generation);
+        if (notify) notify();
+    });
+}
+
+CBackgroundJob::List CBackgroundJob::WaitForList() {
+    slot_.Wait();
+    List list = std::move(pending_);
+    pending_.clear();
+    return list;
+}
+
+bool CBackgroundJob::TakeFinished(List& list) {
+    if (finished_.load() != generation_ || slot_.IsRunning() || pending_.empty()) return false;
+    list = std::move(pending_);
+    pending_.clear();
+    return true;
+}

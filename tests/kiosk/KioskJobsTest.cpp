@@ -1,0 +1,153 @@
+// The kiosk's background-job protocol: start, stop flag, brief waits, the wait on
+// release, notices sent with a time-out, and the hand-over of the picture list.
+#include "kiosk/CBackgroundJob.h"
+#include "kiosk/CJobSlot.h"
+
+#include "framework/Win32.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MsSince(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+// A job of passes, like the tester worker's: each pass takes passMs, the flag is read between passes.
+void RunPasses(const std::atomic<bool>& stop, std::atomic<int>& passes, int passMs) {
+    while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(passMs));
+        ++passes;
+    }
+}
+
+TEST(KioskJobSlot, StoppingDuringAPassReturnsAtOnceAndReleaseWaitsForThePass) {
+    std::atomic<int> passes{0};
+    auto slot = std::make_unique<CJobSlot>();
+    slot->Start([&] { RunPasses(slot->StopFlag(), passes, 400); });
+    while (passes.load() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+    const auto stopAt = Clock::now();
+    slot->RequestStop();
+    slot->WaitBriefly(10);
+    EXPECT_LT(MsSince(stopAt), 200) << "closing the window must not wait for the pass";
+    EXPECT_TRUE(slot->IsRunning());
+
+    slot.reset();  // the dialog object's destruction
+    EXPECT_GE(passes.load(), 2);  // the pass under way was finished
+}
+
+TEST(KioskJobSlot, StopFlagEndsAListJobAfterTheEntryItIsOn) {
+    std::atomic<int> entries{0};
+    std::atomic<bool> release{false};
+    CJobSlot slot;
+    slot.Start([&] {
+        for (int i = 0; i < 1000; ++i) {
+            if (slot.StopFlag().load()) return;
+            ++entries;
+            while (entries.load() == 3 && !release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (entries.load() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    slot.RequestStop();
+    release = true;
+    slot.Wait();
+    EXPECT_EQ(entries.load(), 3);
+}
+
+TEST(KioskJobSlot, AJobThatThrowsEndsQuietly) {
+    CJobSlot slot;
+    slot.Start([] { throw std::runtime_error("share went away"); });
+    slot.Wait();
+    EXPECT_FALSE(slot.HasJob());
+}
+
+// A window on the test thread, which then blocks: the job's notice gives up after 1000 ms.
+TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
+    HWND window = ::CreateWindowExW(0, L"Static", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> answered{true};
+    CJobSlot slot;
+    const auto start = Clock::now();
+    slot.Start([&] {
+        DWORD_PTR result = 0;
+        answered = ::SendMessageTimeoutW(window, WM_USER + 29, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+    });
+    slot.Wait();  // the window thread waits for the job instead of answering
+    const long long waited = MsSince(start);
+    EXPECT_FALSE(answered.load());
+    EXPECT_GE(waited, 900);
+    EXPECT_LT(waited, 5000);
+    ::DestroyWindow(window);
+}
+
+TEST(KioskBackgroundJob, FirstListIsTakenByWaiting) {
+    CBackgroundJob job;
+    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>&) { list = {L"a.jpg", L"b.jpg"}; }, nullptr);
+    EXPECT_EQ(job.WaitForList(), (CBackgroundJob::List{L"a.jpg", L"b.jpg"}));
+    CBackgroundJob::List taken;
+    EXPECT_FALSE(job.TakeFinished(taken)) << "its notice, handled later, finds nothing to take";
+}
+
+TEST(KioskBackgroundJob, LateNoticeOfAnOlderRunTakesNothingFromANewerOne) {
+    CBackgroundJob job;
+    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>&) { list = {L"old.jpg"}; }, nullptr);
+    job.Wait();  // the old run finished; its notice has not been handled yet
+
+    std::atomic<bool> release{false};
+    std::atomic<bool> filling{false};
+    job.Start(
+        [&](CBackgroundJob::List& list, const std::atomic<bool>&) {
+            list.push_back(L"new-1.jpg");
+            filling = true;
+            while (!release.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            list.push_back(L"new-2.jpg");
+        },
+        nullptr);
+    while (!filling.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    CBackgroundJob::List shown{L"shown.jpg"};
+    EXPECT_FALSE(job.TakeFinished(shown));  // the old run's late notice
+    EXPECT_EQ(shown, (CBackgroundJob::List{L"shown.jpg"}));
+
+    release = true;
+    job.Wait();
+    EXPECT_TRUE(job.TakeFinished(shown));  // the new run's own notice
+    EXPECT_EQ(shown, (CBackgroundJob::List{L"new-1.jpg", L"new-2.jpg"}));
+}
+
+TEST(KioskBackgroundJob, AnEmptyNewListKeepsTheOldOne) {
+    CBackgroundJob job;
+    job.Start([](CBackgroundJob::List&, const std::atomic<bool>&) {}, nullptr);
+    job.Wait();
+    CBackgroundJob::List shown{L"keep.jpg"};
+    EXPECT_FALSE(job.TakeFinished(shown));
+    EXPECT_EQ(shown, (CBackgroundJob::List{L"keep.jpg"}));
+}
+
+TEST(KioskBackgroundJob, ANewRunStopsAndWaitsForTheOneStillGoing) {
+    CBackgroundJob job;
+    std::atomic<bool> firstSawStop{false};
+    std::atomic<bool> firstStarted{false};
+    job.Start(
+        [&](CBackgroundJob::List&, const std::atomic<bool>& stop) {
+            firstStarted = true;
+            while (!stop.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            firstSawStop = true;
+        },
+        nullptr);
+    while (!firstStarted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>& stop) {
+        if (!stop.load()) list = {L"fresh.jpg"};
+    },
+              nullptr);
+    EXPECT_TRUE(firstSawStop.load());
+    EXPECT_EQ(job.WaitForList(), (CBackgroundJob::List{L"fresh.jpg"}));
+}
+
+}  // namespace

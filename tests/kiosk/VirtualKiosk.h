@@ -1,0 +1,100 @@
+#pragma once
+// A kiosk state machine on a virtual clock: timers fire in order of their due time
+// when the test advances time, devices are flags, and the work log is read back.
+#include "app/EventLog.h"
+#include "kiosk/CKioskStateMachine.h"
+#include "tests/support/TestHelpers.h"
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class VirtualKiosk : public IKioskPorts {
+public:
+    VirtualKiosk() {
+        logFile_ = testing_support::MakeTempFolder(L"kiosk-log") + L"\\Ebrodex.log";
+        OpenLog(logFile_);
+    }
+    ~VirtualKiosk() override { LogPath.clear(); }
+
+    CKioskStateMachine machine{*this};
+    unsigned long long now = 0;  // ms
+
+    bool readerOpen = false;
+    bool testerPresent = false;
+    bool deviceManagerWantsMore = true;
+    bool resultSaves = true;
+    std::int32_t resultState = StateResultGood;
+
+    int refreshConnections = 0, deviceManagerPolls = 0, cardPolls = 0, cameraTicks = 0, refreshes = 0;
+    std::vector<unsigned> slideshowTimers;
+    std::set<unsigned> fired;
+
+    // Runs every timer due within the next ms milliseconds, in order.
+    void Advance(unsigned long long ms) {
+        const unsigned long long until = now + ms;
+        for (;;) {
+            auto next = timers_.end();
+            for (auto it = timers_.begin(); it != timers_.end(); ++it)
+                if (next == timers_.end() || it->second.due < next->second.due ||
+                    (it->second.due == next->second.due && it->second.order < next->second.order))
+                    next = it;
+            if (next == timers_.end() || next->second.due > until) break;
+            now = next->second.due;
+            const unsigned id = next->first;
+            fired.insert(id);
+            machine.OnTimer(id);
+        }
+        now = until;
+    }
+    bool IsArmed(unsigned id) const { return timers_.count(id) != 0; }
+
+    // The work log's messages since the last call, without time texts and separators.
+    std::vector<std::wstring> TakeLog() {
+        std::vector<std::wstring> messages;
+        const std::wstring text = testing_support::ReadUtf16File(logFile_);
+        size_t start = 0;
+        for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+            const std::wstring line = text.substr(start, end - start);
+            const size_t tab = line.find(L":\t");
+            if (tab != std::wstring::npos) messages.push_back(line.substr(tab + 2));
+        }
+        std::vector<std::wstring> fresh(messages.begin() + std::min(taken_, messages.size()), messages.end());
+        taken_ = messages.size();
+        return fresh;
+    }
+
+    // IKioskPorts
+    void SetTimer(unsigned id, unsigned ms) override { timers_[id] = {now + ms, order_++}; }
+    void KillTimer(unsigned id) override { timers_.erase(id); }
+    void Refresh() override { ++refreshes; }
+    bool IsReaderOpen() const override { return readerOpen; }
+    bool IsTesterPresent() const override { return testerPresent; }
+    void RefreshConnections() override { ++refreshConnections; }
+    bool PollDeviceManager() override {
+        ++deviceManagerPolls;
+        return deviceManagerWantsMore;
+    }
+    void PollCard() override { ++cardPolls; }
+    void SuperviseCamera() override { ++cameraTicks; }
+    void OnSlideshowTimer(unsigned id) override { slideshowTimers.push_back(id); }
+    // As the kiosk's result step does: its log line, the verdict, and the save.
+    bool RunResultStep() override {
+        Log(L"SetActiveMode: ModeResult");
+        machine.SetActiveState(resultState);
+        if (resultSaves) return true;
+        machine.ShowErrorLater(StateNoConnection);
+        return false;
+    }
+
+private:
+    struct Timer {
+        unsigned long long due;
+        unsigned long long order;
+    };
+    std::map<unsigned, Timer> timers_;
+    unsigned long long order_ = 0;
+    std::wstring logFile_;
+    size_t taken_ = 0;
+};
