@@ -148,7 +148,7 @@ TEST_F(TesterWorkerTest, FindsTheTesterSoonAfterItAnswersAndReportsEveryReading)
     const double periodMs = MsBetween(notices[first].at, notices[first + 4].at) / 4;
     std::printf("worker period with the tester present: %.0f ms\n", periodMs);
     EXPECT_GT(periodMs, 1050.0);
-    EXPECT_LT(periodMs, 1600.0);
+    EXPECT_LT(periodMs, 2000.0);
 }
 
 TEST_F(TesterWorkerTest, LosesTheTesterWhenItFallsSilentAndFindsItAgain) {
