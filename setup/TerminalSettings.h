@@ -1,0 +1,42 @@
+#pragma once
+// The terminal settings of "\ebrodex.profile" as the setup dialog holds them, loaded
+// with their defaults, and the adoption of a global settings folder.
+#include <string>
+
+constexpr wchar_t kSettingsFile[] = L"\\ebrodex.profile";
+constexpr wchar_t kGlobalSettingsFile[] = L"\\terminal.profile";
+
+enum BlockMode : int {
+    BlockNone = 0,      // no block before a repeat test
+    BlockStandard = 1,  // 30 minutes
+    BlockCustom = 2,    // the administrator's minutes
+};
+
+constexpr int kStandardBlockMinutes = 30;
+
+struct TerminalSettings {
+    bool useSetupPath = false;
+    std::wstring setupPath;
+    int blockMinutes = kStandardBlockMinutes;
+    BlockMode blockMode = BlockStandard;
+    std::wstring backgroundsPath;
+    bool useLocalUpdates = false;
+    std::wstring localUpdatesPath;
+    bool useLogFile = false;
+    std::wstring messageIdle;
+    std::wstring messageResultGood;
+    std::wstring messageResultBad;
+
+    // Reads every key of dataFolder + "\ebrodex.profile"; a missing key or file means its
+    // default. With "UseSetupPath" on, the global folder is adopted first and the keys
+    // after it come from the adopted file. True when the (last) file could be opened.
+    bool Load(const std::wstring& dataFolder);
+
+    // Takes the settings and connection files from the global folder setupPath.
+    bool SyncGlobalSettings(const std::wstring& dataFolder);
+};
+
+// True only for "true" in any letter case.
+bool IsTrueValue(const std::wstring& value);
+// The leading decimal integer of a text, 0 when there is none.
+int LeadingInteger(const std::wstring& text);
