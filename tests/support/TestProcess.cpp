@@ -106,13 +106,21 @@ std::vector<HWND> TestProcess::TopWindows() const {
 }
 
 HWND TestProcess::WaitForWindow(const wchar_t* className, DWORD timeoutMs) const {
+    return FindWindowOf(className, false, timeoutMs);
+}
+
+HWND TestProcess::WaitForVisibleWindow(const wchar_t* className, DWORD timeoutMs) const {
+    return FindWindowOf(className, true, timeoutMs);
+}
+
+HWND TestProcess::FindWindowOf(const wchar_t* className, bool visibleOnly, DWORD timeoutMs) const {
     HWND found = nullptr;
     WaitUntil(
         [&] {
             for (HWND wnd : TopWindows()) {
                 wchar_t name[256] = {};
                 ::GetClassNameW(wnd, name, 256);
-                if (!className || _wcsicmp(name, className) == 0) {
+                if ((!className || _wcsicmp(name, className) == 0) && (!visibleOnly || ::IsWindowVisible(wnd))) {
                     found = wnd;
                     return true;
                 }

@@ -36,10 +36,14 @@ public:
     std::vector<HWND> TopWindows() const;
     // Its first top-level window of the class (nullptr: any), waiting up to timeoutMs.
     HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs) const;
+    // The same, among its visible windows only (a program may own hidden dialogs too).
+    HWND WaitForVisibleWindow(const wchar_t* className, DWORD timeoutMs) const;
     // Ends it as a user would: the window's close command.
     void Close(HWND window) const;
 
 private:
+    HWND FindWindowOf(const wchar_t* className, bool visibleOnly, DWORD timeoutMs) const;
+
     fw::UniqueHandle process_;
     fw::UniqueHandle thread_;
     DWORD id_ = 0;

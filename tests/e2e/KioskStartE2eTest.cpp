@@ -1,0 +1,73 @@
+// The kiosk exe under Wine: its start-up without databases, and the ways it ends.
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestProcess.h"
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+std::vector<std::wstring> LogMessages(const std::wstring& path) {
+    std::vector<std::wstring> messages;
+    const std::wstring text = ReadUtf16File(path);
+    size_t start = 0;
+    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
+        const std::wstring line = text.substr(start, end - start);
+        const size_t tab = line.find(L":\t");
+        if (tab != std::wstring::npos) messages.push_back(line.substr(tab + 2));
+    }
+    return messages;
+}
+
+class KioskStart : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WipeFolder(DataFolderPath()));
+        folder_ = PrepareProgramFolder(L"kiosk-start", {L"Ebrodex.exe"});
+        ASSERT_FALSE(folder_.empty());
+        log_ = folder_ + L"\\Ebrodex.log";
+    }
+    void TearDown() override {
+        kiosk_.Terminate();
+        WipeFolder(folder_);
+    }
+
+    HWND StartKiosk() {
+        EXPECT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_));
+        EXPECT_TRUE(WaitForFileContaining(log_, L"Database connections are not configured", 60000));
+        HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+
+    std::wstring folder_;
+    std::wstring log_;
+    TestProcess kiosk_;
+};
+
+TEST_F(KioskStart, WithoutDatabasesItShowsTheNeedRestartScreenAndStopsOnItsCloseCommand) {
+    HWND window = StartKiosk();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_TRUE(::IsZoomed(window));
+    SaveScreenshot(BinFolder() + L"\\kiosk-no-databases.png");
+
+    kiosk_.Close(window);
+    ASSERT_TRUE(kiosk_.WaitForExit(30000));
+    EXPECT_EQ(LogMessages(log_),
+              (std::vector<std::wstring>{L"New version not found. Continue normal working...",
+                                         L"Terminal started in runtime mode", L"SetActiveMode: ModeInit",
+                                         L"SetActiveMode: ModeNeedRestart", L"SetActiveState: StateNoDatabases",
+                                         L"Database connections are not configured", L"Terminal stopped"}));
+}
+
+TEST_F(KioskStart, EscapeOnAKeyboardEndsTheTerminal) {
+    HWND window = StartKiosk();
+    ASSERT_NE(window, nullptr);
+    ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(kiosk_.WaitForExit(30000));
+    EXPECT_EQ(LogMessages(log_).back(), L"Terminal stopped");
+}
+
+}  // namespace
