@@ -1,0 +1,358 @@
+// The setup dialog's connection page, created in this process and driven by its buttons.
+#include "database/ConnectionItem.h"
+#include "framework/Controls.h"
+#include "framework/WideFormat.h"
+#include "storage/FileOperations.h"
+#include "setup/SetupResources.h"
+#include "tests/setup/SetupTestSupport.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestProcess.h"
+#include "tools/indexer/CardIndexWriter.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace testing_support;
+
+namespace {
+
+const std::wstring kCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
+
+std::wstring WindowText(HWND window) { return fw::GetWindowTextString(window); }
+
+class SetupDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { baseline_ = ConnectionItem::LiveCount(); }
+    void TearDown() override {
+        dialog_.reset();
+        EXPECT_EQ(ConnectionItem::LiveCount(), baseline_) << "every record is freed with its list item";
+    }
+
+    TestSetupDialog& Open() {
+        dialog_ = std::make_unique<TestSetupDialog>();
+        EXPECT_TRUE(dialog_->Create(nullptr));
+        return *dialog_;
+    }
+    TestSetupDialog& OpenHidden() {
+        dialog_ = std::make_unique<TestSetupDialog>();
+        EXPECT_TRUE(dialog_->CreateHidden(nullptr));
+        return *dialog_;
+    }
+    // A database folder with (or without) a card index.
+    std::wstring Database(const std::wstring& name, bool withIndex = true) const {
+        const std::wstring folder = folders_.scratch() + L"\\" + name;
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        if (withIndex) {
+            WriteCardIndexFile(folder + L"\\database.$id",
+                               BuildCardIndexFile({{2, 1, 0x1234, L"Иванов", L"Иванов Иван"}}));
+        }
+        return folder;
+    }
+    std::wstring DataFile(const std::wstring& name) const { return folders_.data() + L"\\" + name; }
+
+    TestFolders folders_;
+    std::unique_ptr<TestSetupDialog> dialog_;
+    long baseline_ = 0;
+};
+
+TEST_F(SetupDialogTest, TemplateListAndCaption) {
+    TestSetupDialog& dialog = Open();
+    EXPECT_EQ(WindowText(dialog.Hwnd()), kCaption);
+    EXPECT_EQ(dialog.CaptionSuffix(), L"");
+    const struct {
+        int id;
+        const wchar_t* text;
+    } buttons[] = {{IDCANCEL, L"Закрыть"}, {IDC_ADD_DATABASE, L"Добавить БД"}, {IDC_REMOVE_DATABASE, L"Удалить БД"},
+                   {IDC_MOVE_UP, L"Вверх"},  {IDC_MOVE_DOWN, L"Вниз"}};
+    for (const auto& b : buttons) EXPECT_EQ(fw::GetItemText(dialog.Hwnd(), b.id), b.text) << b.id;
+
+    HWND list = dialog.GetDlgItem(IDC_CONNECTION_LIST);
+    EXPECT_EQ(static_cast<DWORD>(ListView_GetExtendedListViewStyle(list)),
+              static_cast<DWORD>(LVS_EX_FULLROWSELECT | LVS_EX_HEADERDRAGDROP | LVS_EX_DOUBLEBUFFER |
+                                 LVS_EX_COLUMNSNAPPOINTS));
+    const struct {
+        const wchar_t* heading;
+        int width;
+    } columns[] = {{L"Название", 150}, {L"Расположение", 300}, {L"Состояние", 150}};
+    for (int i = 0; i < 3; ++i) {
+        wchar_t text[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.pszText = text;
+        column.cchTextMax = 64;
+        ASSERT_TRUE(::SendMessageW(list, LVM_GETCOLUMNW, i, reinterpret_cast<LPARAM>(&column)));
+        EXPECT_STREQ(text, columns[i].heading);
+        EXPECT_EQ(column.cx, columns[i].width);
+        EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
+    }
+}
+
+TEST_F(SetupDialogTest, CaptionShowsTheBuildOfTheVersionFile) {
+    ASSERT_TRUE(WriteFileBytes(folders_.module() + L"\\Version", "[Product]\r\nBuild=2.4.17\r\nLink=\r\n"));
+    TestSetupDialog& dialog = Open();
+    EXPECT_EQ(dialog.CaptionSuffix(), L" (v.2.4.17)");
+    EXPECT_EQ(WindowText(dialog.Hwnd()), kCaption + L" (v.2.4.17)");
+}
+
+TEST_F(SetupDialogTest, LoadsTheListUpToAGapAndASaveKeepsWhatWasNotRead) {
+    folders_.AddConnectionFile(L"00000001", L"C:\\Базы\\Первая");
+    folders_.AddConnectionFile(L"00000002", L"\\\\server\\share\\Вторая");
+    folders_.AddConnectionFile(L"00000004", L"C:\\Четвёртая");
+    folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000002"}, {L"4", L"00000004"}});
+    TestSetupDialog& dialog = Open();
+    ASSERT_EQ(dialog.Count(), 2);
+    EXPECT_EQ(dialog.Cell(0, 0), L"Первая");
+    EXPECT_EQ(dialog.Cell(0, 1), L"C:\\Базы\\Первая");
+    EXPECT_EQ(dialog.Cell(1, 0), L"Вторая");
+    EXPECT_EQ(dialog.Cell(1, 2), L"Проверка...");
+    EXPECT_EQ(dialog.Selected(), -1);
+
+    fw::CListViewCtrl(dialog.GetDlgItem(IDC_CONNECTION_LIST)).SelectItem(1);
+    dialog.Click(IDC_MOVE_UP);
+    EXPECT_EQ(dialog.Names(), (std::vector<std::wstring>{L"Вторая", L"Первая"}));
+    EXPECT_EQ(dialog.Selected(), 0);
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"1"), L"00000002");
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"2"), L"00000001");
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"3"), L"<missing>");
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"4"), L"00000004");
+}
+
+TEST_F(SetupDialogTest, SkipsConnectionsWithoutFileOrPathAndIdsThatAreNotPlainNames) {
+    folders_.AddConnectionFile(L"00000001", L"C:\\One");
+    WriteProfile(DataFile(L"00000003.profile"), {{L"Other", L"x"}});
+    folders_.AddConnectionFile(L"00000004", L"C:\\Four");
+    WriteProfile(folders_.scratch() + L"\\evil.profile", {{L"Path", L"C:\\Evil"}});
+    folders_.WriteList({{L"1", L"00000001"},
+                        {L"2", L"00000002"},
+                        {L"3", L"00000003"},
+                        {L"4", L"..\\" + FileNameOf(folders_.scratch()) + L"\\evil"},
+                        {L"5", L"00000004"}});
+    TestSetupDialog& dialog = Open();
+    EXPECT_EQ(dialog.Names(), (std::vector<std::wstring>{L"One", L"Four"}));
+    dialog.SaveConnections();
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"2"), L"00000004");
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"3"), L"<missing>");
+}
+
+TEST_F(SetupDialogTest, AddTakesTheLowestFreeIdAndSavesAtOnce) {
+    folders_.AddConnectionFile(L"00000001", L"C:\\First");
+    folders_.AddConnectionFile(L"00000003", L"C:\\Third");
+    folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000003"}});
+    TestSetupDialog& dialog = Open();
+    const std::wstring db = Database(L"Новая");
+    dialog.folderChoice = db;
+    dialog.Click(IDC_ADD_DATABASE);
+    ASSERT_EQ(dialog.Count(), 3);
+    EXPECT_EQ(dialog.Cell(2, 0), L"Новая");
+    EXPECT_EQ(dialog.Cell(2, 1), db);
+    EXPECT_EQ(dialog.Cell(2, 2), L"Проверка...");
+    EXPECT_EQ(dialog.Selected(), 2);
+    EXPECT_EQ(ValueIn(DataFile(L"00000002.profile"), L"Path"), db);
+    EXPECT_EQ(ReadFileBytes(DataFile(L"00000002.profile"))[0], '\x5E') << "scrambled form";
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"3"), L"00000002");
+    EXPECT_TRUE(dialog.boxes.empty());
+}
+
+TEST_F(SetupDialogTest, AddOfAConnectedFolderInAnotherCaseOnlyTellsSo) {
+    const std::wstring db = Database(L"Base");
+    folders_.AddConnectionFile(L"00000001", db);
+    folders_.WriteList({{L"1", L"00000001"}});
+    TestSetupDialog& dialog = Open();
+    const std::string before = ReadFileBytes(folders_.ListFile());
+    std::wstring other = db;
+    for (auto& c : other) c = static_cast<wchar_t>(::towupper(c));
+    dialog.folderChoice = other;
+    dialog.Click(IDC_ADD_DATABASE);
+    ASSERT_EQ(dialog.boxes.size(), 1u);
+    EXPECT_EQ(dialog.boxes[0].text, L"Эта база данных уже подключена.");
+    EXPECT_EQ(dialog.boxes[0].caption, L"Добавление подключения");
+    EXPECT_EQ(dialog.boxes[0].type & MB_ICONMASK, static_cast<UINT>(MB_ICONINFORMATION));
+    EXPECT_EQ(dialog.Count(), 1);
+    EXPECT_FALSE(FileExists(DataFile(L"00000002.profile")));
+    EXPECT_EQ(ReadFileBytes(folders_.ListFile()), before);
+
+    // Another way to the same folder is a new connection: paths are not normalised.
+    dialog.folderChoice = db + L"\\.";
+    dialog.Click(IDC_ADD_DATABASE);
+    EXPECT_EQ(dialog.Count(), 2);
+}
+
+TEST_F(SetupDialogTest, CancelledChoiceAddsNothingAndADriveRootHasNoName) {
+    TestSetupDialog& dialog = Open();
+    dialog.folderChoice = L"";
+    dialog.Click(IDC_ADD_DATABASE);
+    EXPECT_EQ(dialog.folderDialogs, 1);
+    EXPECT_EQ(dialog.Count(), 0);
+    EXPECT_FALSE(FileExists(folders_.ListFile()));
+
+    dialog.folderChoice = L"C:\\";
+    dialog.Click(IDC_ADD_DATABASE);
+    ASSERT_EQ(dialog.Count(), 1);
+    EXPECT_EQ(dialog.Cell(0, 0), L"");
+    EXPECT_EQ(dialog.Cell(0, 1), L"C:\\");
+    EXPECT_EQ(ValueIn(DataFile(L"00000001.profile"), L"Path"), L"C:\\");
+}
+
+TEST_F(SetupDialogTest, RemoveAsksAndDeletesTheConnectionFilesOnYes) {
+    const std::wstring db = Database(L"Only");
+    folders_.AddConnectionFile(L"00000001", db);
+    folders_.WriteList({{L"1", L"00000001"}});
+    ASSERT_TRUE(WriteFileBytes(DataFile(L"00000001.$id"), "copy"));
+    TestSetupDialog& dialog = Open();
+
+    dialog.Click(IDC_REMOVE_DATABASE);
+    EXPECT_TRUE(dialog.boxes.empty()) << "nothing selected, nothing asked";
+
+    fw::CListViewCtrl(dialog.GetDlgItem(IDC_CONNECTION_LIST)).SelectItem(0);
+    dialog.answer = IDNO;
+    dialog.Click(IDC_REMOVE_DATABASE);
+    ASSERT_EQ(dialog.boxes.size(), 1u);
+    EXPECT_EQ(dialog.boxes[0].text, L"База данных будет отключена.\nПродолжить ?\n\nOnly");
+    EXPECT_EQ(dialog.boxes[0].caption, L"Удаление подключения");
+    EXPECT_EQ(dialog.boxes[0].type, static_cast<UINT>(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(dialog.Count(), 1);
+    EXPECT_TRUE(FileExists(DataFile(L"00000001.profile")));
+
+    dialog.answer = IDYES;
+    const long before = ConnectionItem::LiveCount();
+    dialog.Click(IDC_REMOVE_DATABASE);
+    EXPECT_EQ(dialog.Count(), 0);
+    EXPECT_EQ(ConnectionItem::LiveCount(), before - 1);
+    EXPECT_FALSE(FileExists(DataFile(L"00000001.profile")));
+    EXPECT_FALSE(FileExists(DataFile(L"00000001.$id")));
+    EXPECT_TRUE(FileExists(db + L"\\database.$id")) << "the database is not touched";
+    EXPECT_TRUE(FileExists(folders_.ListFile()));
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"1"), L"<missing>");
+}
+
+TEST_F(SetupDialogTest, UpAndDownMoveTheRecordAndEndsWriteNothing) {
+    for (const wchar_t* id : {L"00000001", L"00000002", L"00000003"}) folders_.AddConnectionFile(id, L"C:\\" + std::wstring(id));
+    folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000002"}, {L"3", L"00000003"}});
+    TestSetupDialog& dialog = Open();
+    fw::CListViewCtrl list(dialog.GetDlgItem(IDC_CONNECTION_LIST));
+    ConnectionItem* first = dialog.ConnectionAt(0);
+    const long live = ConnectionItem::LiveCount();
+
+    list.SelectItem(0);
+    dialog.Click(IDC_MOVE_DOWN);
+    EXPECT_EQ(dialog.Names(), (std::vector<std::wstring>{L"00000002", L"00000001", L"00000003"}));
+    EXPECT_EQ(dialog.ConnectionAt(1), first) << "the same record, moved";
+    EXPECT_EQ(ConnectionItem::LiveCount(), live);
+    EXPECT_EQ(dialog.Cell(1, 1), L"C:\\00000001");
+    EXPECT_EQ(dialog.Cell(1, 2), L"Проверка...");
+    EXPECT_EQ(dialog.Selected(), 1);
+    dialog.Click(IDC_MOVE_DOWN);
+    EXPECT_EQ(dialog.Names(), (std::vector<std::wstring>{L"00000002", L"00000003", L"00000001"}));
+    EXPECT_EQ(ValueIn(folders_.ListFile(), L"3"), L"00000001");
+
+    ASSERT_TRUE(::DeleteFileW(folders_.ListFile().c_str()));
+    dialog.Click(IDC_MOVE_DOWN);  // the last one
+    list.SelectItem(0);
+    ListView_SetItemState(list.GetSafeHwnd(), 2, 0, LVIS_SELECTED);
+    dialog.Click(IDC_MOVE_UP);  // the first one
+    EXPECT_EQ(dialog.Names(), (std::vector<std::wstring>{L"00000002", L"00000003", L"00000001"}));
+    EXPECT_FALSE(FileExists(folders_.ListFile())) << "nothing written";
+    EXPECT_EQ(ConnectionItem::LiveCount(), live);
+}
+
+TEST_F(SetupDialogTest, EveryReloadFreesTheRecordsOfTheOldList) {
+    folders_.AddConnectionFile(L"00000001", L"C:\\A");
+    folders_.AddConnectionFile(L"00000002", L"C:\\B");
+    folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000002"}});
+    TestSetupDialog& dialog = OpenHidden();
+    for (int i = 0; i < 5; ++i) {
+        dialog.LoadSettings();
+        EXPECT_EQ(dialog.Count(), 2);
+        EXPECT_EQ(ConnectionItem::LiveCount(), baseline_ + 2);
+    }
+    dialog.DestroyWindow();
+    EXPECT_EQ(ConnectionItem::LiveCount(), baseline_);
+}
+
+TEST_F(SetupDialogTest, HiddenHolderLoadsIndexesOnlyWhenAskedToCheck) {
+    const std::wstring db = Database(L"Connected");
+    folders_.AddConnectionFile(L"00000001", db);
+    folders_.WriteList({{L"1", L"00000001"}});
+    TestSetupDialog& holder = OpenHidden();
+    EXPECT_TRUE(holder.IsHiddenHolder());
+    EXPECT_FALSE(::IsWindowVisible(holder.Hwnd()));
+    ASSERT_EQ(holder.ConnectionCount(), 1);
+    EXPECT_EQ(holder.ConnectionAt(0)->state, Checking);
+    EXPECT_FALSE(holder.HasAvailableDatabase());
+    EXPECT_FALSE(FileExists(db + L"\\access.$")) << "no check before RefreshStates";
+
+    holder.RefreshStates();
+    EXPECT_EQ(holder.Cell(0, 2), L"Подключено");
+    EXPECT_TRUE(holder.HasAvailableDatabase());
+    ASSERT_TRUE(holder.ConnectionAt(0)->index.HasData());
+    EXPECT_TRUE(FileExists(DataFile(L"00000001.$id")));
+
+    holder.LoadSettings();
+    holder.LoadSettings();
+    EXPECT_EQ(holder.ConnectionCount(), 1);
+    EXPECT_FALSE(holder.ConnectionAt(0)->index.HasData()) << "a fresh list, loaded again at the next check";
+    EXPECT_EQ(holder.ConnectionAt(1), nullptr);
+    EXPECT_EQ(holder.ConnectionAt(-1), nullptr);
+}
+
+TEST_F(SetupDialogTest, SetupModeChecksEveryThreeSecondsWithoutLoadingIndexes) {
+    const std::wstring db = Database(L"Connected");
+    folders_.AddConnectionFile(L"00000001", db);
+    folders_.WriteList({{L"1", L"00000001"}});
+    TestSetupDialog& dialog = Open();
+    EXPECT_EQ(dialog.Cell(0, 2), L"Проверка...");
+    const ULONGLONG start = ::GetTickCount64();
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Cell(0, 2) == L"Подключено"; }, 20000));
+    EXPECT_GE(::GetTickCount64() - start, 2500u);
+    EXPECT_FALSE(dialog.ConnectionAt(0)->index.HasData());
+    EXPECT_TRUE(FileExists(DataFile(L"00000001.$id"))) << "the local copy is kept current in setup mode too";
+
+    // The next tick sees the folder gone.
+    WipeFolder(db);
+    ASSERT_TRUE(PumpUntil([&] { return dialog.Cell(0, 2) == L"Отключено"; }, 20000));
+    EXPECT_FALSE(dialog.HasAvailableDatabase());
+}
+
+TEST_F(SetupDialogTest, StatesShownAfterACheck) {
+    const std::wstring connected = Database(L"WithIndex");
+    const std::wstring connecting = Database(L"WithoutIndex", false);
+    const std::wstring held = Database(L"Held");
+    const std::wstring probe = held + L"\\access.$";
+    TestProcess holderProcess;
+    ASSERT_TRUE(holderProcess.Start(BinFolder() + L"\\database_test_holder.exe", {probe}));
+    ASSERT_TRUE(WaitForFile(probe + L".held", 20000));
+
+    const struct {
+        std::wstring path;
+        const wchar_t* text;
+    } rows[] = {{folders_.scratch() + L"\\Absent", L"Отключено"},
+                {held, L"Нет доступа"},
+                {connecting, L"Подключение..."},
+                {connected, L"Подключено"}};
+    Keys list;
+    for (unsigned i = 0; i < std::size(rows); ++i) {
+        const std::wstring id = fw::Format(L"%.8u", i + 1);
+        folders_.AddConnectionFile(id, rows[i].path);
+        list.push_back({fw::Format(L"%u", i + 1), id});
+    }
+    folders_.WriteList(list);
+    TestSetupDialog& holder = OpenHidden();
+    holder.RefreshStates();
+    for (unsigned i = 0; i < std::size(rows); ++i) EXPECT_EQ(holder.Cell(i, 2), rows[i].text) << i;
+    EXPECT_TRUE(holder.HasAvailableDatabase());
+    holderProcess.Terminate();
+}
+
+TEST_F(SetupDialogTest, ConnectingAloneCountsAsAvailable) {
+    folders_.AddConnectionFile(L"00000001", Database(L"Empty", false));
+    folders_.WriteList({{L"1", L"00000001"}});
+    TestSetupDialog& holder = OpenHidden();
+    holder.RefreshStates();
+    EXPECT_EQ(holder.Cell(0, 2), L"Подключение...");
+    EXPECT_TRUE(holder.HasAvailableDatabase());
+}
+
+}  // namespace
