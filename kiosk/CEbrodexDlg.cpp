@@ -221,10 +221,8 @@ bool CEbrodexDlg::RunResultStep() {
     return true;
 }
 
-// The setup holder's connection list and settings, until the connection page is fitted:
-// no database is configured.
-int CEbrodexDlg::HolderConnectionCount() const { return 0; }
-std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return {}; }
-void CEbrodexDlg::HolderLoadSettings() {}
-void CEbrodexDlg::HolderRefreshStates() {}
-bool CEbrodexDlg::HolderHasAvailableDatabase() const { return false; }
+int CEbrodexDlg::HolderConnectionCount() const { return setupHolder_.ConnectionCount(); }
+std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.BackgroundsPath(); }
+void CEbrodexDlg::HolderLoadSettings() { setupHolder_.LoadSettings(); }
+void CEbrodexDlg::HolderRefreshStates() { setupHolder_.RefreshStates(); }
+bool CEbrodexDlg::HolderHasAvailableDatabase() const { return setupHolder_.HasAvailableDatabase(); }
