@@ -1,0 +1,48 @@
+#include "kiosk/screen/BackgroundLoader.h"
+
+#include "framework/Handles.h"
+
+#include <algorithm>
+
+namespace screen {
+
+namespace {
+
+constexpr UINT kNoticeTimeoutMs = 1000;
+
+// Every plain file matching pattern, with its full path, into list.
+void ListFiles(const std::wstring& pattern, std::vector<std::wstring>& list, const std::atomic<bool>& stop) {
+    if (stop.load()) return;
+    const size_t slash = pattern.find_last_of(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
+    WIN32_FIND_DATAW entry{};
+    fw::UniqueFind find(::FindFirstFileW(pattern.c_str(), &entry));
+    if (!find) return;
+    do {
+        if (stop.load()) return;
+        const std::wstring name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..") continue;
+        list.push_back(folder + name);
+    } while (::FindNextFileW(find.get(), &entry));
+}
+
+}  // namespace
+
+std::wstring BuiltInBackgroundsPattern(const std::wstring& moduleFolder) { return moduleFolder + L"\\gfx\\*.jpg"; }
+
+void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& backgroundsPath,
+                        std::vector<std::wstring>& pending, const std::atomic<bool>& stop) {
+    std::vector<std::wstring> builtIn;
+    ListFiles(builtInPattern, builtIn, stop);
+    if (!backgroundsPath.empty()) ListFiles(backgroundsPath + L"\\*.*", pending, stop);
+    if (pending.empty()) pending = std::move(builtIn);
+    // wchar_t is 16 bits here: this is the ordinal order of the UTF-16 code units.
+    std::sort(pending.begin(), pending.end());
+}
+
+void SendBackgroundsReady(HWND window) {
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(window, kBackgroundsReadyMessage, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
+}
+
+}  // namespace screen

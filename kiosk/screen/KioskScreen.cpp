@@ -1,0 +1,72 @@
+#include "kiosk/screen/KioskScreen.h"
+
+#include "framework/Handles.h"
+#include "kiosk/screen/ScreenLayout.h"
+
+namespace screen {
+
+namespace {
+
+// Locks the window's drawing for a scope, so moving the camera window and repainting
+// come out as one change on the screen.
+class UpdateLock {
+public:
+    explicit UpdateLock(HWND window) : locked_(::LockWindowUpdate(window) != FALSE) {}
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+    ~UpdateLock() {
+        if (locked_) ::LockWindowUpdate(nullptr);
+    }
+
+private:
+    bool locked_;
+};
+
+void RenderAndInvalidate(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model) {
+    PlaceCameraWindow(window, webcam);
+    screen.Render(model);
+    ::InvalidateRect(window, nullptr, FALSE);
+}
+
+}  // namespace
+
+void PlaceCameraWindow(HWND window, HWND webcam) {
+    RECT client{};
+    if (!::GetClientRect(window, &client) || ::IsRectEmpty(&client)) return;
+    if (!webcam || !::IsWindow(webcam)) return;
+    const CameraPlace place = CameraSquare(client.bottom - client.top);
+    ::MoveWindow(webcam, 0, place.top, place.side, place.side, TRUE);
+}
+
+void OnScreenSize(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, int width, int height) {
+    if (width <= 0 || height <= 0) return;
+    UpdateLock lock(window);
+    screen.Resize(width, height);
+    RenderAndInvalidate(window, webcam, screen, model);
+}
+
+void RefreshScreen(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, bool updateNow) {
+    {
+        UpdateLock lock(window);
+        RenderAndInvalidate(window, webcam, screen, model);
+    }
+    if (updateNow) ::UpdateWindow(window);
+}
+
+void PaintScreen(HWND window, const CScreenComposer& screen, HICON icon) {
+    fw::PaintScope paint(window);
+    if (::IsIconic(window)) {
+        ::SendMessageW(window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
+        RECT client{};
+        ::GetClientRect(window, &client);
+        const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
+        const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
+        if (icon) ::DrawIcon(paint.dc(), x, y, icon);
+        return;
+    }
+    if (!screen.HasPicture()) return;
+    const RECT& r = paint.rect();
+    ::BitBlt(paint.dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, screen.Dc(), r.left, r.top, SRCCOPY);
+}
+
+}  // namespace screen
