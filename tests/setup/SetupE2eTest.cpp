@@ -1,0 +1,141 @@
+// Ebrodex.exe with configured databases, run for real under the test's Wine prefix: the
+// checks create the write probe in each database and the local copy of its card index,
+// for a local folder and a network share alike.
+#include "storage/CKVTKeyFile.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestProcess.h"
+#include "tools/fixtures/SampleDatabase.h"
+
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+const std::wstring kSetupCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
+
+void WriteProfileKeys(const std::wstring& path, const std::vector<std::pair<std::wstring, std::wstring>>& keys) {
+    CKVTKeyFile file;
+    file.Open(path, 1, 0);
+    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
+    ASSERT_TRUE(file.SaveRetry(1, 0));
+}
+
+// \\EBXE2E\share through the prefix's "unc" folder; empty outside Wine.
+std::wstring ShareFolder(const std::wstring& name) {
+    wchar_t prefix[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    std::wstring unix(prefix, length);
+    for (auto& c : unix) c = c == L'/' ? L'\\' : c;
+    const std::wstring unc = L"Z:" + unix + L"\\dosdevices\\unc";
+    ::CreateDirectoryW(unc.c_str(), nullptr);
+    ::CreateDirectoryW((unc + L"\\EBXE2E").c_str(), nullptr);
+    ::CreateDirectoryW((unc + L"\\EBXE2E\\share").c_str(), nullptr);
+    const std::wstring folder = L"\\\\EBXE2E\\share\\" + name;
+    WipeFolder(folder);
+    return folder;
+}
+
+class ConfiguredTerminal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        data_ = DataFolderPath();
+        ASSERT_TRUE(WipeFolder(data_));
+        ASSERT_TRUE(::SHCreateDirectoryExW(nullptr, data_.c_str(), nullptr) == ERROR_SUCCESS);
+        program_ = PrepareProgramFolder(L"setup-e2e", {L"Ebrodex.exe", L"EbrodexIndexer.exe"});
+        ASSERT_FALSE(program_.empty());
+        local_ = MakeTempFolder(L"setup-e2e-db");
+    }
+    void TearDown() override {
+        process_.Terminate();
+        WipeFolder(data_);
+        WipeFolder(local_);
+        WipeFolder(program_);
+    }
+
+    // A database of two employees: folders and profiles, indexed by the command-line tool.
+    void MakeDatabase(const std::wstring& folder) {
+        ASSERT_TRUE(WriteSampleDatabase(folder, {{L"Shop\\Ivanov", L"Ivanov", L"1", L"1A2B3C"},
+                                                 {L"Shop\\Petrov", L"Petrov", L"2", L"012,34567"}}));
+        ASSERT_TRUE(::DeleteFileW((folder + L"\\database.$id").c_str()));
+        TestProcess tool;
+        ASSERT_TRUE(tool.Start(program_ + L"\\EbrodexIndexer.exe", {folder}));
+        ASSERT_TRUE(tool.WaitForExit(30000));
+        ASSERT_EQ(tool.ExitCode(), 0u);
+        ASSERT_TRUE(FileExists(folder + L"\\database.$id"));
+    }
+    void Configure(const std::vector<std::wstring>& folders) {
+        std::vector<std::pair<std::wstring, std::wstring>> list;
+        for (size_t i = 0; i < folders.size(); ++i) {
+            const std::wstring id = L"0000000" + std::to_wstring(i + 1);
+            WriteProfileKeys(data_ + L"\\" + id + L".profile", {{L"Path", folders[i]}});
+            list.emplace_back(std::to_wstring(i + 1), id);
+        }
+        WriteProfileKeys(data_ + L"\\connection.profile", list);
+    }
+    bool Start(const std::wstring& arguments) {
+        const std::wstring exe = program_ + L"\\Ebrodex.exe";
+        return process_.StartRaw(exe, QuoteArgument(exe) + L" " + arguments, program_);
+    }
+    HWND WaitForVisibleDialog() {
+        HWND dialog = process_.WaitForWindow(L"#32770", 30000);
+        if (!dialog || !WaitUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }, 30000)) return nullptr;
+        return dialog;
+    }
+
+    std::wstring data_;
+    std::wstring program_;
+    std::wstring local_;
+    TestProcess process_;
+};
+
+TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
+    const std::wstring share = ShareFolder(L"db-setup");
+    if (share.empty()) GTEST_SKIP() << "no Wine prefix to hold a share";
+    MakeDatabase(local_);
+    MakeDatabase(share);
+    Configure({local_, share});
+    ASSERT_TRUE(Start(L"/setup"));
+    HWND dialog = WaitForVisibleDialog();
+    ASSERT_NE(dialog, nullptr);
+    wchar_t caption[256] = {};
+    ::GetWindowTextW(dialog, caption, 256);
+    EXPECT_EQ(std::wstring(caption).substr(0, kSetupCaption.size()), kSetupCaption);
+
+    HWND list = FindControl(dialog, 1024);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+    EXPECT_TRUE(WaitForFile(local_ + L"\\access.$", 30000));
+    EXPECT_TRUE(WaitForFile(share + L"\\access.$", 30000));
+    EXPECT_TRUE(WaitForFile(data_ + L"\\00000001.$id", 30000));
+    EXPECT_TRUE(WaitForFile(data_ + L"\\00000002.$id", 30000));
+    EXPECT_EQ(ReadFileBytes(data_ + L"\\00000001.$id"), ReadFileBytes(local_ + L"\\database.$id"));
+    EXPECT_EQ(ReadFileBytes(data_ + L"\\00000002.$id"), ReadFileBytes(share + L"\\database.$id"));
+
+    process_.Close(dialog);
+    EXPECT_TRUE(process_.WaitForExit(30000));
+    // Closing does not rewrite the list.
+    CKVTKeyFile connections;
+    std::wstring second;
+    EXPECT_TRUE(connections.ReadValue(L"2", second, data_ + L"\\connection.profile"));
+    EXPECT_EQ(second, L"00000002");
+    WipeFolder(share);
+}
+
+// The kiosk's start-up with one reachable database; enabled once the kiosk asks its
+// hidden holder for the connection list and its checks.
+TEST_F(ConfiguredTerminal, DISABLED_KioskStartsWithAReachableDatabase) {
+    MakeDatabase(local_);
+    Configure({local_});
+    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}});
+    ASSERT_TRUE(Start(L""));
+    ASSERT_NE(WaitForVisibleDialog(), nullptr);
+    EXPECT_TRUE(WaitForFileContaining(program_ + L"\\Ebrodex.log", L"SetActiveState: StateStartup", 30000));
+    EXPECT_TRUE(WaitForFile(local_ + L"\\access.$", 30000));
+    EXPECT_TRUE(WaitForFile(data_ + L"\\00000001.$id", 30000));
+}
+
+}  // namespace
