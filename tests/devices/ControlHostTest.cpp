@@ -294,6 +294,8 @@ TEST_F(ControlHostTest, TeardownLeavesNoReferenceWindowOrSinkBehind) {
     ASSERT_TRUE(::IsWindow(controlWindow));
 
     manager.Destroy();
+    // Unadvise, InPlaceDeactivate, Close, SetClientSite(NULL), then the last Release.
+    EXPECT_STREQ(Sim().teardown, "UDCSR");
     EXPECT_EQ(Sim().advisedSinks, 0);
     EXPECT_EQ(Sim().active, 0);
     EXPECT_EQ(Sim().closed, 1);

@@ -38,6 +38,12 @@ Area& Shared() {
     return view.ok() ? *view : fallback;
 }
 
+void NoteTeardown(char step) {
+    char* steps = Shared().teardown;
+    const size_t used = strnlen(steps, sizeof(Shared().teardown));
+    if (used + 1 < sizeof(Shared().teardown)) steps[used] = step;
+}
+
 // Counts the DLL's live objects into the area.
 struct LiveToken {
     LiveToken() { ::InterlockedIncrement(&Shared().liveObjects); }
@@ -252,7 +258,9 @@ public:
         ::InterlockedIncrement(&Shared().liveControls);
     }
     ~SimControl() {
+        NoteTeardown('R');
         Deactivate();
+        ::InterlockedExchangeAdd(&Shared().advisedSinks, -static_cast<LONG>(sinks_.size()));
         ::InterlockedDecrement(&Shared().liveControls);
     }
 
@@ -277,7 +285,10 @@ public:
 
     // IOleObject
     HRESULT STDMETHODCALLTYPE SetClientSite(IOleClientSite* site) override {
-        if (!site) Deactivate();
+        if (!site) {
+            NoteTeardown('S');
+            Deactivate();
+        }
         clientSite_.Set(site);
         return S_OK;
     }
@@ -289,6 +300,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT STDMETHODCALLTYPE Close(DWORD) override {
+        NoteTeardown('C');
         Deactivate();
         Shared().closed = 1;
         return S_OK;
@@ -350,6 +362,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE InPlaceDeactivate() override {
+        NoteTeardown('D');
         Deactivate();
         return S_OK;
     }
@@ -428,6 +441,7 @@ public:
     }
     HRESULT RemoveSink(DWORD cookie) {
         if (sinks_.erase(cookie) == 0) return CONNECT_E_NOCONNECTION;
+        NoteTeardown('U');
         ::InterlockedDecrement(&Shared().advisedSinks);
         return S_OK;
     }

@@ -82,6 +82,9 @@ struct Area {
     uint64_t controlWindow;
     RECT position;
     volatile LONG refusedActivations;
+    // The latest control's way out, one letter a step: U Unadvise, D InPlaceDeactivate,
+    // C Close, S SetClientSite(NULL), R its last reference released.
+    char teardown[16];
     volatile LONG callCount;
     Call calls[MaxCalls];
 };
@@ -134,6 +137,7 @@ public:
         a.siteWindow = a.controlWindow = 0;
         a.position = RECT{-1, -1, -1, -1};
         a.refusedActivations = 0;
+        std::memset(a.teardown, 0, sizeof(a.teardown));
         a.callCount = 0;
         std::memset(a.calls, 0, sizeof(a.calls));
     }
