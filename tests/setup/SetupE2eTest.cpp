@@ -80,10 +80,20 @@ protected:
         const std::wstring exe = program_ + L"\\Ebrodex.exe";
         return process_.StartRaw(exe, QuoteArgument(exe) + L" " + arguments, program_);
     }
+    // The kiosk keeps a second, hidden dialog (its setup holder): wait for a shown one.
     HWND WaitForVisibleDialog() {
-        HWND dialog = process_.WaitForWindow(L"#32770", 30000);
-        if (!dialog || !WaitUntil([&] { return ::IsWindowVisible(dialog) != FALSE; }, 30000)) return nullptr;
-        return dialog;
+        HWND shown = nullptr;
+        WaitUntil(
+            [&] {
+                for (HWND window : process_.TopWindows()) {
+                    wchar_t name[16] = {};
+                    ::GetClassNameW(window, name, 16);
+                    if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) shown = window;
+                }
+                return shown != nullptr;
+            },
+            30000);
+        return shown;
     }
 
     std::wstring data_;
@@ -125,9 +135,9 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
     WipeFolder(share);
 }
 
-// The kiosk's start-up with one reachable database; enabled once the kiosk asks its
-// hidden holder for the connection list and its checks.
-TEST_F(ConfiguredTerminal, DISABLED_KioskStartsWithAReachableDatabase) {
+// The kiosk's start-up with one reachable database: its hidden holder finds it configured
+// and, at its first re-check, connected.
+TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
     MakeDatabase(local_);
     Configure({local_});
     WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}});
