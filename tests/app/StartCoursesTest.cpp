@@ -1,0 +1,274 @@
+// The start routine in this process, with the network start-up, the update check and the
+// message box replaced: the courses Windows will not take on its own.
+#include "app/CEbrodexApp.h"
+#include "app/EventLog.h"
+#include "app/RunMode.h"
+#include "framework/Handles.h"
+#include "storage/CKVTKeyFile.h"
+#include "storage/DataFolders.h"
+#include "tests/app/TerminalLog.h"
+#include "tests/support/TestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+using namespace testing_support;
+using terminal_log::TempFolderPath;
+
+namespace {
+
+struct UpdateScript {
+    bool newer = false;
+    bool launches = false;
+};
+
+struct Recorded {
+    int networkStarts = 0;
+    int networkStops = 0;
+    std::vector<std::pair<std::wstring, std::wstring>> messages;  // text, caption
+    int updatersCreated = 0;
+    std::vector<std::wstring> checkArguments;
+    std::vector<std::wstring> launchLanguages;
+};
+
+class FakeUpdater : public IUpdateCheck {
+public:
+    FakeUpdater(const UpdateScript& script, Recorded& recorded) : script_(script), recorded_(recorded) {}
+    bool CheckLocal(const std::wstring& versionFile, const std::wstring& descriptionFile,
+                    const std::wstring& programFolder, const std::wstring& workFolder) override {
+        recorded_.checkArguments = {versionFile, descriptionFile, programFolder, workFolder};
+        return script_.newer;
+    }
+    bool LaunchLocal(const std::wstring& language) override {
+        recorded_.launchLanguages.push_back(language);
+        return script_.launches;
+    }
+
+private:
+    UpdateScript script_;
+    Recorded& recorded_;
+};
+
+class FakeServices : public IStartupServices {
+public:
+    bool networkWorks = true;
+    UpdateScript update;
+    Recorded recorded;
+
+    bool StartNetwork() override {
+        ++recorded.networkStarts;
+        return networkWorks;
+    }
+    void StopNetwork() override { ++recorded.networkStops; }
+    void ShowMessage(const std::wstring& text, const std::wstring& caption) override {
+        recorded.messages.emplace_back(text, caption);
+    }
+    std::unique_ptr<IUpdateCheck> CreateUpdater() override {
+        ++recorded.updatersCreated;
+        return std::make_unique<FakeUpdater>(update, recorded);
+    }
+};
+
+// Ends every dialog the main thread shows with the close command, as a user would, and counts them.
+class DialogCloser {
+public:
+    explicit DialogCloser(DWORD threadId) : threadId_(threadId), worker_([this] { Run(); }) {}
+    ~DialogCloser() {
+        stop_ = true;
+        worker_.join();
+    }
+    int Closed() const { return closed_; }
+
+private:
+    static BOOL CALLBACK Find(HWND wnd, LPARAM param) {
+        wchar_t name[64] = {};
+        ::GetClassNameW(wnd, name, 64);
+        if (wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(wnd)) {
+            *reinterpret_cast<HWND*>(param) = wnd;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    void Run() {
+        HWND last = nullptr;
+        while (!stop_) {
+            HWND found = nullptr;
+            ::EnumThreadWindows(threadId_, &Find, reinterpret_cast<LPARAM>(&found));
+            if (found && found != last) {
+                ++closed_;
+                last = found;
+            }
+            if (found) ::PostMessageW(found, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ::Sleep(50);
+        }
+    }
+
+    DWORD threadId_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> closed_{0};
+    std::thread worker_;
+};
+
+class StartCourse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WipeFolder(DataFolderPath()));
+        log_ = BinFolder() + L"\\Ebrodex.log";
+        ::DeleteFileW(log_.c_str());
+        LogPath.clear();
+        ModuleFolder.clear();
+        DataFolder.clear();
+        TempFolder.clear();
+        // Left by an earlier run: only a started terminal may delete it.
+        ::CreateDirectoryW((TempFolderPath().substr(0, TempFolderPath().rfind(L'\\'))).c_str(), nullptr);
+        ::CreateDirectoryW(TempFolderPath().c_str(), nullptr);
+        ASSERT_TRUE(WriteFileBytes(TempFolderPath() + L"\\left.tmp", "x"));
+    }
+    void TearDown() override {
+        ::DeleteFileW(log_.c_str());
+        LogPath.clear();
+        WipeFolder(DataFolderPath());
+    }
+
+    static void WriteSettings(const std::vector<std::pair<std::wstring, std::wstring>>& entries) {
+        ::CreateDirectoryW(ParentFolder(DataFolderPath()).c_str(), nullptr);
+        ::CreateDirectoryW(DataFolderPath().c_str(), nullptr);
+        CKVTKeyFile file;
+        file.Open(DataFolderPath() + L"\\ebrodex.profile", 1, 0);
+        for (const auto& [key, value] : entries) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
+        ASSERT_TRUE(file.Save());
+    }
+
+    // Runs the start and the exit routine as the framework does; returns the dialogs closed.
+    int Run(CEbrodexApp& app, const std::wstring& arguments) {
+        app.SetArguments(arguments);
+        int dialogs = 0;
+        {
+            DialogCloser closer(::GetCurrentThreadId());
+            EXPECT_FALSE(app.InitInstance());
+            dialogs = closer.Closed();
+        }
+        app.ExitInstance();
+        return dialogs;
+    }
+
+    bool TempFolderKept() const { return FileExists(TempFolderPath() + L"\\left.tmp"); }
+
+    std::wstring log_;
+    FakeServices services_;
+};
+
+TEST_F(StartCourse, SecondCopyDoesNothingElse) {
+    WriteSettings({{L"UseLogFile", L"true"}});
+    fw::UniqueHandle first(::CreateMutexW(nullptr, FALSE, BuildInstanceName().c_str()));
+    ASSERT_TRUE(first);
+
+    CEbrodexApp app(services_);
+    EXPECT_EQ(Run(app, L"/logging"), 0);
+    EXPECT_EQ(app.GetCourse(), CEbrodexApp::Course::SecondCopy);
+    EXPECT_EQ(services_.recorded.networkStarts, 0);
+    EXPECT_TRUE(services_.recorded.messages.empty());
+    EXPECT_FALSE(FileExists(log_));
+    EXPECT_TRUE(ModuleFolder.empty());
+    EXPECT_TRUE(TempFolderKept());
+}
+
+TEST_F(StartCourse, NetworkFailureShowsTheMessageAndTouchesNoFolder) {
+    WriteSettings({{L"UseLogFile", L"true"}});
+    services_.networkWorks = false;
+
+    CEbrodexApp app(services_);
+    EXPECT_EQ(Run(app, L"/logging"), 0);
+    EXPECT_EQ(app.GetCourse(), CEbrodexApp::Course::NetworkFailed);
+    using Message = std::pair<std::wstring, std::wstring>;
+    EXPECT_EQ(services_.recorded.messages,
+              (std::vector<Message>{{L"Ошибка инициализации сетевой поддержки.", L"Ebrodex"}}));
+    EXPECT_EQ(services_.recorded.updatersCreated, 0);
+    EXPECT_FALSE(FileExists(log_));
+    EXPECT_TRUE(ModuleFolder.empty() && DataFolder.empty() && TempFolder.empty());
+    EXPECT_TRUE(TempFolderKept());
+}
+
+// A started terminal that fails to start a second time still holds its single-copy mark.
+TEST_F(StartCourse, NetworkFailureKeepsTheSingleCopyMark) {
+    services_.networkWorks = false;
+    CEbrodexApp app(services_);
+    Run(app, L"");
+    fw::UniqueHandle probe(::CreateMutexW(nullptr, FALSE, BuildInstanceName().c_str()));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+const std::wstring kNotFound = L"New version not found. Continue normal working...";
+const std::wstring kRuntime = L"Terminal started in runtime mode";
+const std::wstring kStopped = L"Terminal stopped";
+const std::wstring kChecking = L"Checking new version...";
+const std::wstring kFound = L"Found new version, begin update.";
+
+struct UpdateCase {
+    const char* name;
+    const wchar_t* useLocalUpdates;
+    const wchar_t* localUpdatesPath;  // nullptr: no such key
+    UpdateScript script;
+    bool checks;
+    std::vector<std::wstring> lines;  // the start routine's, up to the run mode
+};
+
+class UpdateAtStart : public StartCourse, public ::testing::WithParamInterface<UpdateCase> {};
+
+TEST_P(UpdateAtStart, LogsItsCourse) {
+    const UpdateCase& c = GetParam();
+    std::vector<std::pair<std::wstring, std::wstring>> settings = {{L"UseLocalUpdates", c.useLocalUpdates}};
+    if (c.localUpdatesPath) settings.emplace_back(L"LocalUpdatesPath", c.localUpdatesPath);
+    WriteSettings(settings);
+    services_.update = c.script;
+
+    CEbrodexApp app(services_);
+    const bool handedOver = c.checks && c.script.newer && c.script.launches;
+    EXPECT_EQ(Run(app, L"/logging"), handedOver ? 0 : 1) << "kiosk dialogs shown";
+    EXPECT_EQ(app.GetCourse(), handedOver ? CEbrodexApp::Course::UpdateHandedOver : CEbrodexApp::Course::NormalRun);
+    // The start routine's lines, then (after a dialog ran) the dialog's own and "Terminal stopped".
+    std::vector<std::wstring> lines = terminal_log::Messages(log_);
+    if (handedOver) {
+        EXPECT_EQ(lines, c.lines);
+    } else {
+        ASSERT_GT(lines.size(), c.lines.size());
+        EXPECT_EQ(lines.back(), kStopped);
+        lines.resize(c.lines.size());
+        EXPECT_EQ(lines, c.lines);
+    }
+
+    EXPECT_EQ(services_.recorded.updatersCreated, c.checks ? 1 : 0);
+    if (c.checks) {
+        EXPECT_EQ(services_.recorded.checkArguments,
+                  (std::vector<std::wstring>{BinFolder() + L"\\Version",
+                                             std::wstring(c.localUpdatesPath) + L"\\ebrodex.lanupdate", BinFolder(),
+                                             DataFolderPath()}));
+    }
+    EXPECT_EQ(services_.recorded.launchLanguages,
+              c.checks && c.script.newer ? std::vector<std::wstring>{L"RU"} : std::vector<std::wstring>{});
+    // Started: the exit routine empties the temporary folder in every one of these courses.
+    EXPECT_FALSE(TempFolderKept());
+    EXPECT_EQ(services_.recorded.networkStops, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Courses, UpdateAtStart,
+    ::testing::Values(
+        UpdateCase{"HandedOver", L"true", L"\\\\srv\\updates", {true, true}, true,
+                   {kChecking, kFound, L"Update started successfully, close terminal."}},
+        UpdateCase{"LaunchFails", L"TRUE", L"\\\\srv\\updates", {true, false}, true,
+                   {kChecking, kFound, L"Starting update error. Continue normal working...", kRuntime}},
+        UpdateCase{"NoNewerVersion", L"True", L"N:\\updates", {false, false}, true,
+                   {kChecking, kNotFound, kRuntime}},
+        UpdateCase{"EmptyPath", L"true", L"", {true, true}, false, {kNotFound, kRuntime}},
+        UpdateCase{"NoPathKey", L"true", nullptr, {true, true}, false, {kNotFound, kRuntime}},
+        UpdateCase{"Off", L"false", L"\\\\srv\\updates", {true, true}, false, {kNotFound, kRuntime}},
+        UpdateCase{"OtherValue", L"yes", L"\\\\srv\\updates", {true, true}, false,
+                   {kNotFound, kRuntime}}),
+    [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
