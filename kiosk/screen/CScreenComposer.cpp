@@ -43,11 +43,67 @@ struct EdgeAxis {
 // GDI+ draws the texts and the photo on a clear ARGB picture of their own, where they
 // keep their colour and coverage exactly; each frame blends them last, as GDI+ would over
 // the opaque screen. A later fill over them moves them into the layer first.
+// A helper picture's graphics set to draw as the layer's does.
+void DrawLike(Gdiplus::Graphics& from, Gdiplus::Graphics& to) {
+    to.SetPageUnit(Gdiplus::UnitPixel);
+    to.SetSmoothingMode(from.GetSmoothingMode());
+    to.SetPixelOffsetMode(from.GetPixelOffsetMode());
+    to.SetInterpolationMode(from.GetInterpolationMode());
+    to.SetCompositingQuality(from.GetCompositingQuality());
+}
+
 class LayerCanvas : public ScreenCanvas {
 public:
     LayerCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts, pixels::LayerPixel* layer,
-                std::uint32_t* drawn, int width, int height)
-        : ScreenCanvas(g, W, H, fonts), layer_(layer), drawn_(drawn), width_(width), height_(height) {}
+                std::uint32_t* drawn, int width, int height, CachedPhoto& photo, const EmployeeInfo* employee)
+        : ScreenCanvas(g, W, H, fonts),
+          layer_(layer),
+          drawn_(drawn),
+          width_(width),
+          height_(height),
+          cache_(photo),
+          employee_(employee) {}
+
+    void DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at) override {
+        const int x0 = std::max(0, static_cast<int>(std::floor(square.x)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(square.y)));
+        const int x1 = std::min(width_, static_cast<int>(std::ceil(square.x + square.width)));
+        const int y1 = std::min(height_, static_cast<int>(std::ceil(square.y + square.height)));
+        if (x0 >= x1 || y0 >= y1) return;
+        const std::wstring name = employee_ ? employee_->name : std::wstring();
+        const std::wstring id = employee_ ? employee_->employeeId : std::wstring();
+        CachedPhoto& c = cache_;
+        const bool hit = c.photo == &photo && c.photoWidth == photo.GetWidth() && c.photoHeight == photo.GetHeight() &&
+                         c.name == name && c.id == id && c.x == x0 && c.y == y0 && c.width == x1 - x0 &&
+                         c.height == y1 - y0 && c.at.x == at.x && c.at.y == at.y && c.at.width == at.width &&
+                         c.at.height == at.height;
+        if (!hit) {
+            c = CachedPhoto{&photo, photo.GetWidth(), photo.GetHeight(), name, id, at, x0, y0, x1 - x0, y1 - y0,
+                            std::vector<std::uint32_t>(static_cast<size_t>(x1 - x0) * (y1 - y0), 0)};
+            // Drawn where it belongs on a clear picture of the screen's size (GDI+ samples a
+            // scaled photo a little differently at other positions), then the square kept.
+            std::vector<std::uint32_t> screen(static_cast<size_t>(width_) * height_, 0);
+            {
+                Gdiplus::Bitmap whole(width_, height_, width_ * 4, PixelFormat32bppARGB,
+                                      reinterpret_cast<BYTE*>(screen.data()));
+                Gdiplus::Graphics sg(&whole);
+                DrawLike(g, sg);
+                sg.SetClip(Gdiplus::RectF(square.x, square.y, square.width, square.height));
+                sg.DrawImage(&photo, at.x, at.y, at.width, at.height);
+                sg.Flush(Gdiplus::FlushIntentionSync);
+            }
+            for (int y = y0; y < y1; ++y)
+                std::copy_n(screen.data() + static_cast<size_t>(y) * width_ + x0, c.width,
+                            c.pixels.data() + static_cast<size_t>(y - y0) * c.width);
+        }
+        g.Flush(Gdiplus::FlushIntentionSync);
+        for (int y = y0; y < y1; ++y) {
+            const std::uint32_t* from = c.pixels.data() + static_cast<size_t>(y - y0) * c.width;
+            std::uint32_t* to = drawn_ + static_cast<size_t>(y) * width_ + x0;
+            for (int x = 0; x < c.width; ++x)
+                if (from[x] >> 24) to[x] = pixels::StraightOver(from[x], to[x]);
+        }
+    }
 
     void Fill(const RectF& rect, Colour colour) override {
         g.Flush(Gdiplus::FlushIntentionSync);
@@ -59,10 +115,7 @@ public:
             Gdiplus::Bitmap small(ax.small, ay.small, ax.small * 4, PixelFormat32bppARGB,
                                   reinterpret_cast<BYTE*>(edges.data()));
             Gdiplus::Graphics sg(&small);
-            sg.SetPageUnit(Gdiplus::UnitPixel);
-            sg.SetSmoothingMode(g.GetSmoothingMode());
-            sg.SetPixelOffsetMode(g.GetPixelOffsetMode());
-            sg.SetCompositingQuality(g.GetCompositingQuality());
+            DrawLike(g, sg);
             Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
             sg.FillRectangle(&brush, Gdiplus::RectF(ax.smallStart, ay.smallStart, ax.smallEnd - ax.smallStart,
                                                     ay.smallEnd - ay.smallStart));
@@ -94,6 +147,8 @@ private:
     pixels::LayerPixel* layer_;
     std::uint32_t* drawn_;
     int width_, height_;
+    CachedPhoto& cache_;
+    const EmployeeInfo* employee_;
 };
 
 }  // namespace
@@ -164,7 +219,7 @@ void CScreenComposer::DrawLayer(const ScreenModel& model) {
     g.SetPageUnit(Gdiplus::UnitPixel);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     LayerCanvas canvas(g, static_cast<float>(width_), static_cast<float>(height_), fonts_, layer_.data(),
-                       drawn_.data(), width_, height_);
+                       drawn_.data(), width_, height_, photoCache_, model.employee);
     DrawStateContent(canvas, model);
     g.Flush(Gdiplus::FlushIntentionSync);
 }

@@ -20,6 +20,17 @@
 
 namespace screen {
 
+// The employee's photo as drawn in its square (straight alpha), kept for the next states
+// of the same employee: scaling it is the slowest part of drawing a layer.
+struct CachedPhoto {
+    const void* photo = nullptr;
+    unsigned photoWidth = 0, photoHeight = 0;
+    std::wstring name, id;
+    RectI at;
+    int x = 0, y = 0, width = 0, height = 0;  // the square's pixels
+    std::vector<std::uint32_t> pixels;
+};
+
 class CScreenComposer {
 public:
     CScreenComposer() = default;
@@ -40,7 +51,12 @@ public:
     // Composes the model into the picture; does nothing without a picture.
     void Render(const ScreenModel& model);
     // The employee's data changed in place (a new lookup): the layer must be drawn again.
-    void ForgetLayer() { layerValid_ = false; }
+    void ForgetLayer() {
+        layerValid_ = false;
+        photoCache_ = CachedPhoto{};
+    }
+    // The next Render composes the frame even when nothing changed (for measurements).
+    void ForgetFrame() { frameValid_ = false; }
 
     // How the last Render went, for measurements.
     bool LastRenderRebuiltLayer() const { return lastRebuilt_; }
@@ -78,6 +94,8 @@ private:
     LayerKey layerKey_;
     bool layerValid_ = false;
     unsigned layerGeneration_ = 0;
+
+    CachedPhoto photoCache_;
 
     // What the picture shows now, so an unchanged frame is not composed again.
     struct FrameKey {

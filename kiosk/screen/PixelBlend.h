@@ -22,6 +22,20 @@ inline std::uint32_t Scale(std::uint32_t p, std::uint32_t a) {
 // src over dst; both premultiplied.
 inline std::uint32_t Over(std::uint32_t src, std::uint32_t dst) { return src + Scale(dst, 255 - (src >> 24)); }
 
+// Straight-alpha src over straight-alpha dst.
+inline std::uint32_t StraightOver(std::uint32_t src, std::uint32_t dst) {
+    const std::uint32_t sa = src >> 24;
+    if (sa == 255 || (dst >> 24) == 0) return src;
+    const std::uint32_t da = ((dst >> 24) * (255 - sa) + 127) / 255;
+    const std::uint32_t a = sa + da;
+    std::uint32_t result = a << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const std::uint32_t c = (((src >> shift) & 0xFF) * sa + ((dst >> shift) & 0xFF) * da + a / 2) / a;
+        result |= c << shift;
+    }
+    return result;
+}
+
 // One pixel of the state's layer with more precision than 8 bits, so that the fills laid
 // on top of each other add no rounding of their own: the premultiplied colour in 1/256
 // of a level, and the weight left to what lies below, in 1/65535.

@@ -55,6 +55,12 @@ void DrawMessageIn(ScreenCanvas& c, const RectF& rect, const std::wstring& text,
 
 }  // namespace
 
+void ScreenCanvas::DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at) {
+    g.SetClip(ToGdiplus(square));
+    g.DrawImage(&photo, at.x, at.y, at.width, at.height);
+    g.ResetClip();
+}
+
 void GdiplusCanvas::Fill(const RectF& rect, Colour colour) {
     Gdiplus::SolidBrush brush{Gdiplus::Color(colour)};
     g.FillRectangle(&brush, ToGdiplus(rect));
@@ -83,11 +89,9 @@ void DrawEmployeePanel(ScreenCanvas& c, const EmployeeInfo* employee) {
     const RectF square = PhotoSquare(H);
     Gdiplus::Bitmap* photo = employee ? employee->photo.get() : nullptr;
     if (photo) {
-        c.g.SetClip(ToGdiplus(square));
-        const RectI at = PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
-                                        static_cast<float>(photo->GetHeight()));
-        c.g.DrawImage(photo, at.x, at.y, at.width, at.height);
-        c.g.ResetClip();
+        c.DrawPhoto(*photo, square,
+                    PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
+                                   static_cast<float>(photo->GetHeight())));
     } else {
         c.Fill(square, kPhotoMissing);
     }

@@ -35,6 +35,8 @@ public:
     ScreenCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts) : g(g), W(W), H(H), fonts(fonts) {}
     virtual ~ScreenCanvas() = default;
     virtual void Fill(const RectF& rect, Colour colour) = 0;
+    // The photo at `at`, clipped to the square.
+    virtual void DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at);
 
     Gdiplus::Graphics& g;
     const float W;

@@ -229,9 +229,15 @@ TEST_F(ScreenRender, OtherScreenSizesAgreeToo) {
             const std::vector<std::uint32_t> plain = PixelsOf(picture);
             composer_.Render(model_);
             int worst = 0;
-            for (size_t i = 0; i < plain.size(); ++i)
-                worst = std::max(worst, ChannelDistance(plain[i], composer_.Pixels()[i]));
-            EXPECT_LE(worst, 2) << "state " << state;
+            size_t worstAt = 0;
+            for (size_t i = 0; i < plain.size(); ++i) {
+                const int d = ChannelDistance(plain[i], composer_.Pixels()[i]);
+                if (d > worst) {
+                    worst = d;
+                    worstAt = i;
+                }
+            }
+            EXPECT_LE(worst, 2) << "state " << state << " at (" << worstAt % w << ", " << worstAt / w << ")";
         }
     }
 }
