@@ -19,12 +19,14 @@ string(SUBSTRING "${_ebx_dir_hash}" 0 3 _ebx_hex)
 math(EXPR EBX_DISPLAY_NUMBER "0x${_ebx_hex} % 800 + 100")
 set(EBX_DISPLAY ":${EBX_DISPLAY_NUMBER}" CACHE STRING "X display the tests use")
 
+# LANG must name an installed UTF-8 locale: Wine spells Windows file names in the Unix
+# locale's character set, so Cyrillic folder names need one (C.UTF-8 is always there).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${EBX_WINEPREFIX} WINEDEBUG=-all DISPLAY=${EBX_DISPLAY} LANG=en_US.UTF-8 ${EBX_WINE_LOADER}
+    env WINEPREFIX=${EBX_WINEPREFIX} WINEDEBUG=-all DISPLAY=${EBX_DISPLAY} LANG=C.UTF-8 ${EBX_WINE_LOADER}
     CACHE STRING "" FORCE)
 
 set(EBX_WINE_ENV
-    WINEPREFIX=${EBX_WINEPREFIX} WINEDEBUG=-all DISPLAY=${EBX_DISPLAY} WINELOADER=${EBX_WINE_LOADER})
+    WINEPREFIX=${EBX_WINEPREFIX} WINEDEBUG=-all DISPLAY=${EBX_DISPLAY} LANG=C.UTF-8 WINELOADER=${EBX_WINE_LOADER})
 
 add_test(NAME wine_prefix_setup
          COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh up)

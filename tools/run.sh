@@ -12,6 +12,8 @@ tree=$root/build/i686
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
 
 export WINEPREFIX=$(cache EBX_WINEPREFIX) WINEDEBUG=-all WINELOADER=/usr/lib/wine/wine
+# Wine spells file names in the Unix locale's character set: keep it a UTF-8 one that exists.
+if ! locale -a 2>/dev/null | grep -qix "$(echo "${LANG:-none}" | sed 's/utf-8/utf8/I')"; then export LANG=C.UTF-8; fi
 if [ -n "${DISPLAY:-}" ]; then
   default_seconds=0
 else

@@ -1,4 +1,4 @@
-#include "TesterSimControl.h"
+#include "tests/support/TesterSimControl.h"
 
 #include "tests/support/TestHelpers.h"
 

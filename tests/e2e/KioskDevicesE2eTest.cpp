@@ -1,0 +1,138 @@
+// The kiosk exe under Wine with a connected sample database, the simulated card reader
+// driver beside it and the tester simulator on COM ports: the idle screen follows the
+// devices, and a card read while idle runs the search.
+#include "database/ConnectionFiles.h"
+#include "tests/support/TestHelpers.h"
+#include "tests/support/TestProcess.h"
+#include "tests/support/TesterSimControl.h"
+#include "tools/fixtures/SampleDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+using namespace testing_support;
+
+namespace {
+
+const char* const kTesterPorts[] = {"COM21", "COM22", "COM23"};
+
+class KioskWithDevices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(WipeFolder(DataFolderPath()));
+        ::CreateDirectoryW((DataFolderPath().substr(0, DataFolderPath().rfind(L'\\'))).c_str(), nullptr);
+        ::CreateDirectoryW(DataFolderPath().c_str(), nullptr);
+        work_ = MakeTempFolder(L"kiosk-devices");
+        const std::wstring database = work_ + L"\\База";
+        IndexReport report;
+        ASSERT_TRUE(WriteSampleDatabase(database, DemoEmployees(), &report))
+            << report.unreadable.size() << " unreadable, " << report.employees << " employees, error: " << WideToUtf8(report.error);
+        ASSERT_TRUE(WriteConnectionList(DataFolderPath(), {L"00000001"}));
+        ASSERT_TRUE(WriteConnectionPath(DataFolderPath(), L"00000001", database));
+
+        folder_ = PrepareProgramFolder(L"kiosk-devices-program", {L"Ebrodex.exe"});
+        ASSERT_FALSE(folder_.empty());
+        ASSERT_TRUE(::CopyFileW(Utf8ToWide(EBX_FTD2XX_SIM_DLL).c_str(), (folder_ + L"\\ftd2xx.dll").c_str(), FALSE));
+        log_ = folder_ + L"\\Ebrodex.log";
+        feed_ = work_ + L"\\reader-feed.txt";
+        config_ = work_ + L"\\ftd2xx-sim.txt";
+        ASSERT_TRUE(WriteFileBytes(feed_, ""));
+        SetReader("");
+
+        ASSERT_TRUE(tester_.Connected());
+        for (const char* port : kTesterPorts) ASSERT_TRUE(tester_.Set(port, "lamp none"));
+    }
+    void TearDown() override {
+        kiosk_.Terminate();
+        for (const char* port : kTesterPorts) {
+            tester_.Set(port, "plug");
+            tester_.Set(port, "demo");
+        }
+        WipeFolder(folder_);
+        WipeFolder(work_);
+        WipeFolder(DataFolderPath());
+    }
+
+    // The simulated driver's world, replaced whole so the kiosk never reads half of it.
+    void SetReader(const std::string& options) {
+        const std::string line = "device|KRV0001|KRVRFID reader|" + WideToUtf8(feed_) + "|" + options + "\n";
+        const std::wstring next = config_ + L".new";
+        ASSERT_TRUE(WriteFileBytes(next, line));
+        ASSERT_TRUE(::MoveFileExW(next.c_str(), config_.c_str(), MOVEFILE_REPLACE_EXISTING));
+    }
+    void PresentCard(const std::string& line) {
+        const std::string bytes = ReadFileBytes(feed_) + line + "\r\n";
+        ASSERT_TRUE(WriteFileBytes(feed_, bytes));
+    }
+    void SetTesters(const std::string& behaviour) {
+        for (const char* port : kTesterPorts) ASSERT_TRUE(tester_.Set(port, behaviour));
+    }
+
+    void StartKiosk() {
+        ASSERT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_,
+                                 {L"EBX_FTD2XX_SIM=" + config_}));
+    }
+
+    // Waits for the messages to appear in the log in this order, after those already met.
+    ::testing::AssertionResult LogShows(std::initializer_list<const wchar_t*> messages, DWORD timeoutMs = 60000) {
+        for (const wchar_t* message : messages) {
+            const bool found = WaitUntil(
+                [&] {
+                    const std::wstring text = ReadUtf16File(log_);
+                    const size_t at = text.find(std::wstring(L":\t") + message + L"\r\n", logPosition_);
+                    if (at == std::wstring::npos) return false;
+                    logPosition_ = at + 1;
+                    return true;
+                },
+                timeoutMs, 100);
+            if (!found)
+                return ::testing::AssertionFailure() << "no \"" << WideToUtf8(message) << "\" after position "
+                                                     << logPosition_ << " of the log:\n"
+                                                     << WideToUtf8(ReadUtf16File(log_));
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    std::wstring work_, folder_, log_, feed_, config_;
+    size_t logPosition_ = 0;
+    TesterSimControl tester_;
+    TestProcess kiosk_;
+};
+
+TEST_F(KioskWithDevices, IdleScreenFollowsReaderAndTesterComingAndGoing) {
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"Terminal started in runtime mode", L"SetActiveMode: ModeInit", L"SetActiveState: StateStartup",
+               L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateIdle"}));
+    HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
+    ASSERT_NE(window, nullptr);
+    SaveScreenshot(BinFolder() + L"\\kiosk-idle.png");
+
+    SetTesters("unplug");
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateNoDeviceAlco"}));
+    SetTesters("plug");
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+
+    SetReader("absent");
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateNoRFID"}));
+    SaveScreenshot(BinFolder() + L"\\kiosk-no-rfid.png");
+    SetReader("");
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+
+    kiosk_.Close(window);
+    ASSERT_TRUE(LogShows({L"Terminal stopped"}));
+    EXPECT_TRUE(kiosk_.WaitForExit(30000));
+}
+
+TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIsBusy) {
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    PresentCard("Em-Marine[0012] 018,34567");
+    ASSERT_TRUE(LogShows({L"Query Card ID = [0000000012128707] 018,34567, raw = 'Em-Marine[0012] 018,34567\r\n'",
+               L"SetActiveState: StateUserSearch", L"SetActiveMode: ModeShowError",
+               L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
+    PresentCard("Em-Marine[0012] 018,34567");
+    ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+}
+
+}  // namespace
