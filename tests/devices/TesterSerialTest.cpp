@@ -1,6 +1,6 @@
 // The tester link end to end: the real port list, the real serial calls, and simulated
 // testers on pseudo-terminals that the prefix shows as COM21, COM22 and COM23.
-#include "TesterSimControl.h"
+#include "tests/support/TesterSimControl.h"
 
 #include "devices/CAlcoTester.h"
 #include "devices/CSystemComPortList.h"

@@ -1,6 +1,6 @@
 // The tester worker end to end: simulated testers on COM21..COM23, the worker on its own
 // thread as the kiosk runs it, and a hidden window of the test that takes its notices.
-#include "TesterSimControl.h"
+#include "tests/support/TesterSimControl.h"
 
 #include "devices/CTesterWorker.h"
 #include "tests/support/TestHelpers.h"
