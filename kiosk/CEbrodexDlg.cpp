@@ -4,6 +4,8 @@
 #include "app/InstanceWindow.h"
 #include "devices/CTesterWorker.h"
 #include "framework/Handles.h"
+#include "kiosk/screen/BackgroundLoader.h"
+#include "kiosk/screen/KioskScreen.h"
 #include "kiosk/KioskResources.h"
 #include "storage/DataFolders.h"
 
@@ -12,12 +14,8 @@
 namespace {
 
 constexpr unsigned kCameraTickMs = 100;
-constexpr unsigned kRedrawMs = 100;
 constexpr unsigned kPollMs = 1000;
 constexpr unsigned kShutdownWaitMs = 10;
-constexpr UINT kNoticeTimeoutMs = 1000;
-
-std::wstring BuiltInBackgroundsPattern() { return ModuleFolder + L"\\gfx\\*.jpg"; }
 
 }  // namespace
 
@@ -31,6 +29,14 @@ CEbrodexDlg::CEbrodexDlg()
         return Default();
     });
     OnMessage(WM_ERASEBKGND, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
+    OnMessage(WM_PAINT, [this](WPARAM, LPARAM) -> LRESULT {
+        screen::PaintScreen(GetSafeHwnd(), screen_, icon_);
+        return 0;
+    });
+    OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
+        screen::OnScreenSize(GetSafeHwnd(), webcamHolder_, screen_, Model(), LOWORD(l), HIWORD(l));
+        return 0;
+    });
     OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); });
     OnMessage(WM_QUERYENDSESSION, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
     OnMessage(WM_ALCO_LAMP, [this](WPARAM, LPARAM) { return OnAlcoLamp(); });
@@ -51,8 +57,8 @@ CEbrodexDlg::~CEbrodexDlg() {
 LRESULT CEbrodexDlg::OnCreate() {
     const LRESULT result = Default();
     if (result == -1) return result;
-    backgroundList_.clear();
     setupHolder_.CreateHidden(GetSafeHwnd());
+    ReadMessages();
     webcamHolder_ = ::CreateWindowExW(0, L"Static", L"KVTWebCamHolder", WS_CHILD, 0, 0, 0, 0, GetSafeHwnd(),
                                       reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_WEBCAM_HOLDER)),
                                       ::GetModuleHandleW(nullptr), nullptr);
@@ -75,10 +81,7 @@ BOOL CEbrodexDlg::OnInitDialog() {
     ::ShowCursor(FALSE);
     SetTimer(TimerCamera, kCameraTickMs);
     StartTesterJob();
-    if (backgroundList_.size() >= 2)
-        SetTimer(TimerNextBackground, 1);
-    else
-        SetTimer(TimerRedraw, kRedrawMs);
+    slideshow_.StartTimers();
     return TRUE;
 }
 
@@ -104,33 +107,19 @@ void CEbrodexDlg::StartTesterJob() {
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
     const HWND window = GetSafeHwnd();
     backgroundJob_.Start(
-        [pattern = BuiltInBackgroundsPattern(), folder = HolderBackgroundsFolder()](
-            CBackgroundJob::List& list, const std::atomic<bool>& stop) { LoadBackgrounds(pattern, folder, list, stop); },
-        [window] {
-            DWORD_PTR ignored = 0;
-            ::SendMessageTimeoutW(window, WM_BACKGROUNDS_READY, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
-        });
-    if (waitForList) backgroundList_ = backgroundJob_.WaitForList();
-}
-
-void CEbrodexDlg::LoadBackgrounds(const std::wstring& pattern, const std::wstring& folder,
-                                  std::vector<std::wstring>& list, const std::atomic<bool>& stop) {
-    // Stand-in until the slideshow takes over: the built-in pictures, sorted.
-    list.clear();
-    (void)folder;
-    WIN32_FIND_DATAW entry{};
-    fw::UniqueFind find(::FindFirstFileW(pattern.c_str(), &entry));
-    if (!find) return;
-    const std::wstring base = pattern.substr(0, pattern.find_last_of(L'\\') + 1);
-    do {
-        if (stop.load()) break;
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) list.push_back(base + entry.cFileName);
-    } while (::FindNextFileW(find.get(), &entry));
-    std::sort(list.begin(), list.end());
+        [pattern = screen::BuiltInBackgroundsPattern(ModuleFolder), folder = HolderBackgroundsFolder()](
+            CBackgroundJob::List& list, const std::atomic<bool>& stop) {
+            screen::LoadBackgroundList(pattern, folder, list, stop);
+        },
+        [window] { screen::SendBackgroundsReady(window); });
+    if (!waitForList) return;
+    slideshow_.SetList(backgroundJob_.WaitForList());
+    slideshow_.LoadFirstPicture();
 }
 
 LRESULT CEbrodexDlg::OnBackgroundsReady() {
-    backgroundJob_.TakeFinished(backgroundList_);
+    CBackgroundJob::List list;
+    if (backgroundJob_.TakeFinished(list)) slideshow_.TakeList(list);
     return 1;
 }
 
@@ -144,7 +133,28 @@ LRESULT CEbrodexDlg::OnAlcoLamp() {
 }
 
 void CEbrodexDlg::Refresh() {
-    if (IsWindow()) ::InvalidateRect(GetSafeHwnd(), nullptr, FALSE);
+    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcamHolder_, screen_, Model(), true);
+}
+
+void CEbrodexDlg::Redraw() {
+    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcamHolder_, screen_, Model(), false);
+}
+
+bool CEbrodexDlg::ScreenSize(int& width, int& height) const {
+    if (screen_.Width() <= 0 || screen_.Height() <= 0) return false;
+    width = screen_.Width();
+    height = screen_.Height();
+    return true;
+}
+
+screen::ScreenModel CEbrodexDlg::Model() const {
+    return screen::ScreenModel{machine_.ActiveState(), messages_,          &employee_,
+                               slideshow_.Background(), slideshow_.Next(), slideshow_.FadeLevel()};
+}
+
+// The three texts of the screens, as the holder last loaded them.
+void CEbrodexDlg::ReadMessages() {
+    messages_ = {setupHolder_.MessageIdle(), setupHolder_.MessageResultGood(), setupHolder_.MessageResultBad()};
 }
 
 void CEbrodexDlg::RefreshConnections() { HolderRefreshStates(); }
@@ -177,6 +187,7 @@ void CEbrodexDlg::PollCard() {
 void CEbrodexDlg::StartSearch() {
     machine_.SetActiveState(StateUserSearch);
     HolderLoadSettings();
+    ReadMessages();
     HolderRefreshStates();
     if (!HolderHasAvailableDatabase()) {
         machine_.ShowErrorLater(StateNoConnection);
@@ -207,10 +218,11 @@ void CEbrodexDlg::SuperviseCamera() {
 }
 
 void CEbrodexDlg::OnSlideshowTimer(unsigned id) {
-    // The slideshow is not fitted yet: timer 16 keeps the screen redrawn.
-    if (id == TimerRedraw) {
-        SetTimer(TimerRedraw, kRedrawMs);
-        Refresh();
+    switch (id) {
+        case TimerFadeStep: slideshow_.OnFadeStep(); break;
+        case TimerNextBackground: slideshow_.OnNextPicture(); break;
+        case TimerRedraw: slideshow_.OnRedraw(); break;
+        default: break;
     }
 }
 

@@ -10,6 +10,10 @@
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/IKioskCamera.h"
+#include "kiosk/screen/CScreenComposer.h"
+#include "kiosk/screen/CSlideshow.h"
+#include "kiosk/screen/ScreenDrawing.h"
+#include "database/EmployeeInfo.h"
 #include "setup/CSetupDialog.h"
 
 #include <atomic>
@@ -20,7 +24,10 @@
 
 constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
 
-class CEbrodexDlg : public fw::CDialog, private IKioskPorts, private IKVTDeviceEvents {
+class CEbrodexDlg : public fw::CDialog,
+                    private IKioskPorts,
+                    private IKVTDeviceEvents,
+                    private screen::ISlideshowHost {
 public:
     CEbrodexDlg();
     ~CEbrodexDlg() override;
@@ -54,6 +61,13 @@ private:
     void OnSlideshowTimer(unsigned id) override;
     bool RunResultStep() override;
 
+    // ISlideshowHost (SetTimer is shared with the ports)
+    void Redraw() override;
+    bool ScreenSize(int& width, int& height) const override;
+    std::uint32_t TickCount() const override { return ::GetTickCount(); }
+    screen::ScreenModel Model() const;
+    void ReadMessages();
+
     // IKVTDeviceEvents
     void OnDeviceEvent1(unsigned long value) override;
     void OnDeviceEvent6(const std::wstring& serialNumber, const std::wstring& productTag, long flag) override;
@@ -67,8 +81,6 @@ private:
     void StartSearch();
     void StartTesterJob();
     void StartBackgroundJob(bool waitForList);
-    static void LoadBackgrounds(const std::wstring& pattern, const std::wstring& folder,
-                                std::vector<std::wstring>& list, const std::atomic<bool>& stop);
 
     CSetupDialog setupHolder_;
     CKioskStateMachine machine_{*this};
@@ -85,7 +97,10 @@ private:
     std::unique_ptr<IKioskCamera> camera_;
     HWND webcamHolder_ = nullptr;
 
-    std::vector<std::wstring> backgroundList_;
+    screen::CScreenComposer screen_;
+    screen::CSlideshow slideshow_{*this};
+    screen::ScreenMessages messages_;
+    EmployeeInfo employee_;
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CJobSlot testerJob_;

@@ -49,8 +49,8 @@ protected:
 TEST_F(KioskStart, WithoutDatabasesItShowsTheNeedRestartScreenAndStopsOnItsCloseCommand) {
     HWND window = StartKiosk();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(::IsWindowVisible(window));
-    EXPECT_TRUE(::IsZoomed(window));
+    // Under Xvfb without a window manager the maximised state can settle a moment late.
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) && ::IsZoomed(window); }, 20000));
     SaveScreenshot(BinFolder() + L"\\kiosk-no-databases.png");
 
     kiosk_.Close(window);
