@@ -33,7 +33,7 @@ start_display() {
 wine_quiet() { "$WINELOADER" "$@" </dev/null >/dev/null 2>&1; }
 
 make_prefix() {
-  if [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+  if [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && [ -f "$WINEPREFIX/.ebx-settings-2" ]; then
     return 0
   fi
   rm -rf "$WINEPREFIX"
@@ -45,6 +45,12 @@ make_prefix() {
   wine_quiet reg add "$reg\\Fonts\\Replacements" /v "Microsoft Sans Serif" /t REG_SZ /d "Liberation Sans" /f
   wine_quiet reg add "$reg\\Drivers" /v Audio /t REG_SZ /d "" /f
   wine_quiet reg add "$reg\\WineDbg" /v ShowCrashDialog /t REG_DWORD /d 0 /f
+  # One virtual desktop of the display's size: Wine then places windows itself. Without
+  # it, and with no window manager on the display, Wine undoes a maximise that a dialog
+  # makes while it initialises, which Windows keeps.
+  wine_quiet reg add "$reg\\Explorer" /v Desktop /t REG_SZ /d Default /f
+  wine_quiet reg add "$reg\\Explorer\\Desktops" /v Default /t REG_SZ /d 1920x1080 /f
+  touch "$WINEPREFIX/.ebx-settings-2"
   "$server" -k 2>/dev/null || true
   "$server" -w 2>/dev/null || true
 }

@@ -31,7 +31,8 @@ protected:
         ASSERT_TRUE(WriteConnectionList(DataFolderPath(), {L"00000001"}));
         ASSERT_TRUE(WriteConnectionPath(DataFolderPath(), L"00000001", database));
 
-        folder_ = PrepareProgramFolder(L"kiosk-devices-program", {L"Ebrodex.exe"});
+        folder_ = PrepareProgramFolder(L"kiosk-devices-program",
+                                       {L"Ebrodex.exe", L"gfx\\background1.jpg", L"gfx\\background2.jpg"});
         ASSERT_FALSE(folder_.empty());
         ASSERT_TRUE(::CopyFileW(Utf8ToWide(EBX_FTD2XX_SIM_DLL).c_str(), (folder_ + L"\\ftd2xx.dll").c_str(), FALSE));
         log_ = folder_ + L"\\Ebrodex.log";
@@ -106,6 +107,7 @@ TEST_F(KioskWithDevices, IdleScreenFollowsReaderAndTesterComingAndGoing) {
                L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateIdle"}));
     HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
     ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(KeepMaximized(window));
     SaveScreenshot(BinFolder() + L"\\kiosk-idle.png");
 
     SetTesters("unplug");

@@ -35,9 +35,12 @@ protected:
 
     HWND StartKiosk() {
         EXPECT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_));
-        EXPECT_TRUE(WaitForFileContaining(log_, L"Database connections are not configured", 60000));
         HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
         EXPECT_NE(window, nullptr);
+        // Shown maximised, without a title bar: the kiosk fills the screen.
+        EXPECT_TRUE(::IsZoomed(window));
+        EXPECT_EQ(::GetWindowLongW(window, GWL_STYLE) & WS_CAPTION, 0);
+        EXPECT_TRUE(WaitForFileContaining(log_, L"Database connections are not configured", 60000));
         return window;
     }
 
@@ -49,8 +52,7 @@ protected:
 TEST_F(KioskStart, WithoutDatabasesItShowsTheNeedRestartScreenAndStopsOnItsCloseCommand) {
     HWND window = StartKiosk();
     ASSERT_NE(window, nullptr);
-    // Under Xvfb without a window manager the maximised state can settle a moment late.
-    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(window) && ::IsZoomed(window); }, 20000));
+    ASSERT_TRUE(KeepMaximized(window));
     SaveScreenshot(BinFolder() + L"\\kiosk-no-databases.png");
 
     kiosk_.Close(window);

@@ -51,6 +51,7 @@ std::wstring PrepareProgramFolder(const std::wstring& name, const std::vector<st
     for (const auto& file : files) {
         const std::wstring from = BinFolder() + L"\\" + file;
         const std::wstring to = folder + L"\\" + file;
+        ::CreateDirectoryW(ParentFolder(to).c_str(), nullptr);  // "gfx\\..." and the like
         if (!::CopyFileW(from.c_str(), to.c_str(), FALSE)) return {};
     }
     return folder;
@@ -142,6 +143,22 @@ std::wstring ControlText(HWND dialog, int id) {
     ::SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
                           &length);
     return std::wstring(buffer, length);
+}
+
+bool KeepMaximized(HWND window, DWORD stableMs, DWORD timeoutMs) {
+    ULONGLONG zoomedSince = 0;
+    return WaitUntil(
+        [&] {
+            if (!::IsWindow(window)) return false;
+            if (!::IsZoomed(window)) {
+                ::ShowWindowAsync(window, SW_SHOWMAXIMIZED);
+                zoomedSince = 0;
+                return false;
+            }
+            if (zoomedSince == 0) zoomedSince = ::GetTickCount64();
+            return ::GetTickCount64() - zoomedSince >= stableMs;
+        },
+        timeoutMs, 100);
 }
 
 namespace {

@@ -39,6 +39,11 @@ bool ClickControl(HWND dialog, int id);
 bool SetControlText(HWND dialog, int id, const std::wstring& text);
 std::wstring ControlText(HWND dialog, int id);
 
+// Wine without a window manager undoes a maximise made before the window was first
+// mapped (as a dialog does in its initialisation), which Windows keeps. Screenshot tests
+// maximise the window again from outside until it stays so for stableMs.
+bool KeepMaximized(HWND window, DWORD stableMs = 1500, DWORD timeoutMs = 20000);
+
 // PNG of the whole virtual display.
 bool SaveScreenshot(const std::wstring& pngPath);
 
