@@ -2,6 +2,7 @@
 
 #include "app/EventLog.h"
 #include "app/InstanceWindow.h"
+#include "devices/CKVTControlHost.h"
 #include "devices/CTesterWorker.h"
 #include "framework/Handles.h"
 #include "kiosk/screen/BackgroundLoader.h"
@@ -70,7 +71,8 @@ BOOL CEbrodexDlg::OnInitDialog() {
     ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
     ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
 
-    deviceManager_.Create(GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, controlFactory_);
+    // The maker's control when it is installed, our FTDI watcher otherwise.
+    deviceManager_.Create(GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, &CKVTControlHost::CreateSource);
     deviceManager_.CallMethod(CKVTDeviceManager::MethodInit, 0);
     deviceManager_.CallMethod(CKVTDeviceManager::MethodSelectProduct, 84);
 

@@ -35,8 +35,6 @@ public:
     CSetupDialog& SetupDialog() { return setupHolder_; }
     const CKioskStateMachine& Machine() const { return machine_; }
 
-    // Where the maker's device-manager control comes from (nothing: our FTDI watcher).
-    void SetControlFactory(CKVTDeviceManager::ControlFactory factory) { controlFactory_ = std::move(factory); }
     void SetCamera(std::unique_ptr<IKioskCamera> camera) { camera_ = std::move(camera); }
 
 protected:
@@ -89,7 +87,6 @@ private:
     CCardReader reader_;
     CCardPoller cardPoller_{reader_};
     CKVTDeviceManager deviceManager_;
-    CKVTDeviceManager::ControlFactory controlFactory_;
 
     CAlcoTester tester_;
     std::atomic<bool> testerPresent_{false};

@@ -2,7 +2,7 @@
 # Builds the shipped exes and runs the kiosk under Wine on its embedded default:
 # on $DISPLAY when set, otherwise on a private virtual display. Screenshots of what
 # it shows land in build/i686/screenshots (the folder is printed at the end).
-#   EBX_RUN_SECONDS  how long to run (default: 30 on a virtual display; 0 = until the kiosk ends)
+#   EBX_RUN_SECONDS  how long to run (default: 45 on a virtual display; 0 = until the kiosk ends)
 #   EBX_RUN_ARGS     arguments for Ebrodex.exe (e.g. "/setup" or "/logging")
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,7 +18,7 @@ if [ -n "${DISPLAY:-}" ]; then
   default_seconds=0
 else
   export DISPLAY=$(cache EBX_DISPLAY)
-  default_seconds=30
+  default_seconds=45
 fi
 seconds=${EBX_RUN_SECONDS:-$default_seconds}
 "$root/tools/wine-prefix.sh" up
@@ -27,14 +27,18 @@ shots=$tree/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
 shot() { xwd -root -silent -display "$DISPLAY" | /usr/bin/convert xwd:- "png:$shots/$1.png" 2>/dev/null || true; }
 
-# The embedded default: sample database and simulated devices, when the tree has them.
-demo=$root/tools/demo/prepare.sh
-[ -x "$demo" ] && "$demo" "$tree"
+# The embedded default: a sample database and simulated devices (card reader, tester).
+program=$("$root/tools/demo/prepare.sh" "$tree")
+state=$program/state
+export EBX_FTD2XX_SIM="Z:${state//\//\\}\\ftd2xx-sim.txt"
+trap '"$root/tools/demo/stop.sh" "$tree"' EXIT
 
-echo "Starting Ebrodex.exe ${EBX_RUN_ARGS:-} on $DISPLAY"
+echo "Starting Ebrodex.exe ${EBX_RUN_ARGS:-} on $DISPLAY (program folder $program; a card every 30 s)"
 # shellcheck disable=SC2086
-(cd "$tree/bin" && exec "$WINELOADER" Ebrodex.exe ${EBX_RUN_ARGS:-}) &
+(cd "$program" && exec "$WINELOADER" Ebrodex.exe ${EBX_RUN_ARGS:-}) &
 kiosk=$!
+# Wine without a window manager drops the kiosk's maximise; a helper puts it back.
+"$WINELOADER" "$tree/bin/KeepMaximized.exe" Ebrodex </dev/null >/dev/null 2>&1 &
 started=$(date +%s)
 n=0
 while kill -0 "$kiosk" 2>/dev/null; do
@@ -50,5 +54,5 @@ while kill -0 "$kiosk" 2>/dev/null; do
   fi
 done
 wait "$kiosk" 2>/dev/null || true
-[ -x "$root/tools/demo/stop.sh" ] && "$root/tools/demo/stop.sh" "$tree"
+echo "Work log: $program/Ebrodex.log"
 echo "Screenshots: $shots ($(ls "$shots" | wc -l) files)"
