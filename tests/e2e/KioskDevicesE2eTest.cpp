@@ -2,6 +2,8 @@
 // driver beside it and the tester simulator on COM ports: the idle screen follows the
 // devices, and a card read while idle runs the search.
 #include "database/ConnectionFiles.h"
+#include "tests/devices/DevMgrSimRegistration.h"
+#include "tools/devmgr-sim/DevMgrSimArea.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TesterSimControl.h"
@@ -70,9 +72,10 @@ protected:
         for (const char* port : kTesterPorts) ASSERT_TRUE(tester_.Set(port, behaviour));
     }
 
-    void StartKiosk() {
-        ASSERT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_,
-                                 {L"EBX_FTD2XX_SIM=" + config_}));
+    void StartKiosk(const std::vector<std::wstring>& environment = {}) {
+        std::vector<std::wstring> env{L"EBX_FTD2XX_SIM=" + config_};
+        env.insert(env.end(), environment.begin(), environment.end());
+        ASSERT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_, env));
     }
 
     // Waits for the messages to appear in the log in this order, after those already met.
@@ -135,6 +138,49 @@ TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIs
                L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+}
+
+// With the maker's control installed (our stand-in, registered as an installer would),
+// the kiosk hosts it, calls its methods, and opens the reader only when event 6 names it.
+class KioskWithControl : public KioskWithDevices {
+protected:
+    void SetUp() override {
+        KioskWithDevices::SetUp();
+        ASSERT_TRUE(area_.ok());
+        area_->pollAnswer = 1;
+        ASSERT_TRUE(RegisterDevMgrSim(EBX_DEVMGR_SIM_DLL));
+    }
+    void TearDown() override {
+        KioskWithDevices::TearDown();
+        UnregisterDevMgrSim(EBX_DEVMGR_SIM_DLL);
+    }
+    bool Called(int32_t dispId, int32_t argument) const {
+        for (LONG i = 0; i < area_->callCount && i < devmgr_sim::MaxCalls; ++i) {
+            const devmgr_sim::Call& call = area_->calls[i];
+            if (call.dispId == dispId && call.accepted && (argument < 0 || call.firstArgValue == argument)) return true;
+        }
+        return false;
+    }
+
+    const std::wstring areaName_ = L"Local\\EbrodexKioskControlTest";
+    devmgr_sim::AreaView area_{areaName_};
+};
+
+TEST_F(KioskWithControl, ControlIsHostedAndItsEventOpensTheReader) {
+    StartKiosk({std::wstring(devmgr_sim::AreaVariable) + L"=" + areaName_});
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateStartup"}));
+    ASSERT_TRUE(WaitUntil([&] { return area_->active != 0 && Called(13, 0) && Called(4, 84); }, 30000));
+    ASSERT_TRUE(WaitUntil([&] { return Called(1, -1); }, 30000)) << "timer 2 calls method 1";
+
+    // No announcement yet: the reader stays closed, however long the start-up waits.
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices",
+                          L"SetActiveState: StateNoRFID"}));
+    ASSERT_TRUE(area_.QueueEvent6(L"OTHER01", L"KRVTEST other", 0));   // not a card reader
+    ASSERT_TRUE(area_.QueueEvent6(L"KRV0001", L"KRVRFID reader", 1));  // flag set: ignored
+    ASSERT_TRUE(area_.QueueEvent6(L"KRV0001", L"KRVRFID reader", 0));
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    PresentCard("Em-Marine[0012] 018,34567");
+    ASSERT_TRUE(LogShows({L"Query Card ID = [0000000012128707] 018,34567, raw = 'Em-Marine[0012] 018,34567\r\n'"}));
 }
 
 }  // namespace
