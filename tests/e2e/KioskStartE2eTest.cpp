@@ -1,4 +1,5 @@
 // The kiosk exe under Wine: its start-up without databases, and the ways it ends.
+#include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 
@@ -7,18 +8,6 @@
 using namespace testing_support;
 
 namespace {
-
-std::vector<std::wstring> LogMessages(const std::wstring& path) {
-    std::vector<std::wstring> messages;
-    const std::wstring text = ReadUtf16File(path);
-    size_t start = 0;
-    for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-        const std::wstring line = text.substr(start, end - start);
-        const size_t tab = line.find(L":\t");
-        if (tab != std::wstring::npos) messages.push_back(line.substr(tab + 2));
-    }
-    return messages;
-}
 
 class KioskStart : public ::testing::Test {
 protected:
@@ -57,7 +46,7 @@ TEST_F(KioskStart, WithoutDatabasesItShowsTheNeedRestartScreenAndStopsOnItsClose
 
     kiosk_.Close(window);
     ASSERT_TRUE(kiosk_.WaitForExit(30000));
-    EXPECT_EQ(LogMessages(log_),
+    EXPECT_EQ(terminal_log::Messages(log_),
               (std::vector<std::wstring>{L"New version not found. Continue normal working...",
                                          L"Terminal started in runtime mode", L"SetActiveMode: ModeInit",
                                          L"SetActiveMode: ModeNeedRestart", L"SetActiveState: StateNoDatabases",
@@ -69,7 +58,7 @@ TEST_F(KioskStart, EscapeOnAKeyboardEndsTheTerminal) {
     ASSERT_NE(window, nullptr);
     ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
     ASSERT_TRUE(kiosk_.WaitForExit(30000));
-    EXPECT_EQ(LogMessages(log_).back(), L"Terminal stopped");
+    EXPECT_EQ(terminal_log::Messages(log_).back(), L"Terminal stopped");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // when the test advances time, devices are flags, and the work log is read back.
 #include "app/EventLog.h"
 #include "kiosk/CKioskStateMachine.h"
+#include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
 
 #include <map>
@@ -52,14 +53,7 @@ public:
 
     // The work log's messages since the last call, without time texts and separators.
     std::vector<std::wstring> TakeLog() {
-        std::vector<std::wstring> messages;
-        const std::wstring text = testing_support::ReadUtf16File(logFile_);
-        size_t start = 0;
-        for (size_t end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2) {
-            const std::wstring line = text.substr(start, end - start);
-            const size_t tab = line.find(L":\t");
-            if (tab != std::wstring::npos) messages.push_back(line.substr(tab + 2));
-        }
+        const std::vector<std::wstring> messages = terminal_log::Messages(logFile_);
         std::vector<std::wstring> fresh(messages.begin() + std::min(taken_, messages.size()), messages.end());
         taken_ = messages.size();
         return fresh;
