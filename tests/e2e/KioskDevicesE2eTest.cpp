@@ -140,6 +140,17 @@ TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIs
     ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
 }
 
+TEST_F(KioskWithDevices, CardWhileTheDatabaseIsUnreachableShowsTheConnectionError) {
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    const std::wstring database = work_ + L"\\База";
+    ASSERT_TRUE(::MoveFileW(database.c_str(), (database + L" (moved)").c_str()));  // the share went away
+    PresentCard("Em-Marine[0012] 018,34567");
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateUserSearch", L"SetActiveMode: ModeShowError",
+                          L"SetActiveState: StateNoConnection", L"Database connection error",
+                          L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+}
+
 // With the maker's control installed (our stand-in, registered as an installer would),
 // the kiosk hosts it, calls its methods, and opens the reader only when event 6 names it.
 class KioskWithControl : public KioskWithDevices {
