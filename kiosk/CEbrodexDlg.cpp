@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr unsigned kCameraTickMs = 100;
-constexpr unsigned kPollMs = 1000;
 constexpr unsigned kShutdownWaitMs = 10;
 
 }  // namespace
@@ -165,7 +163,7 @@ bool CEbrodexDlg::PollDeviceManager() {
     return deviceManager_.CallMethod(CKVTDeviceManager::MethodPoll) != 0;
 }
 
-void CEbrodexDlg::OnDeviceEvent1(unsigned long) { SetTimer(TimerDeviceManagerPoll, kPollMs); }
+void CEbrodexDlg::OnDeviceEvent1(unsigned long) { SetTimer(TimerDeviceManagerPoll, kSecondMs); }
 
 void CEbrodexDlg::OnDeviceEvent6(const std::wstring& serialNumber, const std::wstring& productTag, long flag) {
     if (!cardPoller_.OnDeviceArrived(serialNumber, productTag, flag)) return;
@@ -183,7 +181,7 @@ void CEbrodexDlg::PollCard() {
         return;
     }
     if (step.startSearch) StartSearch();
-    if (step.pollAgain) SetTimer(TimerCardPoll, kPollMs);
+    if (step.pollAgain) SetTimer(TimerCardPoll, kSecondMs);
 }
 
 void CEbrodexDlg::StartSearch() {

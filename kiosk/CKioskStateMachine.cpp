@@ -5,11 +5,9 @@
 namespace {
 
 constexpr unsigned kStartupRefreshMs = 500;
-constexpr unsigned kSecondMs = 1000;
 constexpr unsigned kErrorScreenMs = 5000;
 constexpr unsigned kResultScreenMs = 10000;
 constexpr unsigned kReadAlcoMs = 15000;
-constexpr unsigned kCameraTickMs = 100;
 
 }  // namespace
 

@@ -53,3 +53,7 @@ enum KioskTimer : unsigned {
     TimerDeviceState = 17,
     TimerUserNoAlco = 18,
 };
+
+// Periods shared by the state machine and the dialog.
+constexpr unsigned kCameraTickMs = 100;  // camera supervision (timer 7)
+constexpr unsigned kSecondMs = 1000;     // countdown, device checks, polls
