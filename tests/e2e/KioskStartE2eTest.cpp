@@ -53,6 +53,15 @@ TEST_F(KioskStart, WithoutDatabasesItShowsTheNeedRestartScreenAndStopsOnItsClose
                                          L"Database connections are not configured", L"Terminal stopped"}));
 }
 
+TEST_F(KioskStart, LetsWindowsEndTheSession) {
+    HWND window = StartKiosk();
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+    EXPECT_EQ(answer, TRUE);
+    EXPECT_TRUE(kiosk_.IsRunning());
+}
+
 TEST_F(KioskStart, EscapeOnAKeyboardEndsTheTerminal) {
     HWND window = StartKiosk();
     ASSERT_NE(window, nullptr);
