@@ -156,6 +156,15 @@ TEST(BrowseForFolder, ReturnsTheChosenFolder) {
     ScratchFolder folder;
     const std::wstring chosen = folder.path();
     std::thread watcher = WatchForDialog(::GetCurrentThreadId(), [chosen](HWND dialog) {
+        // A dialog can be visible before it has filled its tree; a selection made then is
+        // replaced by the initial one. Wait until the tree shows its initial selection.
+        HWND tree = nullptr;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
+            tree = ::FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
+            if (tree && ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
         ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
