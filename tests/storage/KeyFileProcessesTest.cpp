@@ -30,12 +30,18 @@ fw::UniqueHandle StartWriter(const std::wstring& arguments) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
-        return {};
+    // Wine now and then refuses a process start while it is still tearing down one that was
+    // just killed; a start that fails is tried again for a while before the test gives up.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                             &info)) {
+            ::CloseHandle(info.hThread);
+            return fw::UniqueHandle(info.hProcess);
+        }
+        ::Sleep(50);
     }
-    ::CloseHandle(info.hThread);
-    return fw::UniqueHandle(info.hProcess);
+    ADD_FAILURE() << "the writer process does not start, error " << ::GetLastError();
+    return {};
 }
 
 std::wstring UniqueName(const wchar_t* what) {
