@@ -33,7 +33,6 @@ public:
     ~CEbrodexDlg() override;
 
     CSetupDialog& SetupDialog() { return setupHolder_; }
-    const CKioskStateMachine& Machine() const { return machine_; }
 
     void SetCamera(std::unique_ptr<IKioskCamera> camera) { camera_ = std::move(camera); }
 

@@ -20,24 +20,13 @@ void CKioskStateMachine::LogState(std::int32_t state) const {
 }
 
 void CKioskStateMachine::Start(bool connectionsConfigured) {
-    LogMode(ModeInit);
-    initSecondsLeft_ = kInitSeconds;
-    ports_.SetTimer(TimerInitCountdown, kSecondMs);
-    activeMode_ = ModeInit;
-    ports_.Refresh();
+    SetActiveMode(ModeInit);
     if (connectionsConfigured) {
-        LogState(StateStartup);
-        ports_.SetTimer(TimerRefreshConnections, kStartupRefreshMs);
-        activeState_ = StateStartup;
-    } else {
-        LogMode(ModeNeedRestart);
-        activeMode_ = ModeNeedRestart;
-        ports_.Refresh();
-        LogState(StateNoDatabases);
-        Log(L"Database connections are not configured");
-        activeState_ = StateNoDatabases;
+        SetActiveState(StateStartup);
+        return;
     }
-    ports_.Refresh();
+    SetActiveMode(ModeNeedRestart);
+    SetActiveState(StateNoDatabases);
 }
 
 void CKioskStateMachine::SetActiveMode(std::int32_t mode) {
@@ -86,27 +75,21 @@ void CKioskStateMachine::SetActiveState(std::int32_t state) {
     ports_.Refresh();
 }
 
-void CKioskStateMachine::EnterState(std::int32_t state) {
-    LogState(state);
-    activeState_ = state;
-    ports_.Refresh();
-}
-
 bool CKioskStateMachine::UpdateDeviceState(bool queryOnly) {
     const bool readerOpen = ports_.IsReaderOpen();
     const bool testerPresent = ports_.IsTesterPresent();
     if (queryOnly) return readerOpen && testerPresent;
     if (activeMode_ != ModeIdle || activeState_ == StateStartup) return false;
     if (!readerOpen) {
-        if (activeState_ != StateNoRFID) EnterState(StateNoRFID);
+        if (activeState_ != StateNoRFID) SetActiveState(StateNoRFID);
         return false;
     }
     if (!testerPresent) {
-        if (activeState_ != StateNoDeviceAlco) EnterState(StateNoDeviceAlco);
+        if (activeState_ != StateNoDeviceAlco) SetActiveState(StateNoDeviceAlco);
         return false;
     }
     if (activeState_ == StateIdle) return false;
-    EnterState(StateIdle);
+    SetActiveState(StateIdle);
     return true;
 }
 
@@ -116,9 +99,7 @@ void CKioskStateMachine::ShowErrorLater(std::int32_t state) {
 }
 
 void CKioskStateMachine::BackToIdle() {
-    LogMode(ModeIdle);
-    activeMode_ = ModeIdle;
-    ports_.Refresh();
+    SetActiveMode(ModeIdle);
     UpdateDeviceState(false);
 }
 
@@ -145,7 +126,7 @@ bool CKioskStateMachine::OnTimer(unsigned id) {
             ports_.SuperviseCamera();
             ports_.SetTimer(TimerCamera, kCameraTickMs);
             break;
-        case TimerReadAlco: OnReadAlcoTimeout(); break;
+        case TimerReadAlco: SetActiveState(StateUserNoAlco); break;  // no reading in time
         case TimerLampGreen:
         case TimerLampRed:
             ports_.KillTimer(TimerReadAlco);
@@ -165,17 +146,8 @@ bool CKioskStateMachine::OnTimer(unsigned id) {
     return true;
 }
 
-void CKioskStateMachine::OnReadAlcoTimeout() {
-    LogState(StateUserNoAlco);
-    activeState_ = StateUserNoAlco;
-    ports_.SetTimer(TimerUserNoAlco, kErrorScreenMs);
-    ports_.Refresh();
-}
-
 void CKioskStateMachine::ShowPendingError() {
-    LogMode(ModeShowError);
-    activeMode_ = ModeShowError;
-    ports_.Refresh();
+    SetActiveMode(ModeShowError);
     SetActiveState(pendingErrorState_);
 }
 
@@ -190,10 +162,8 @@ void CKioskStateMachine::CountDown() {
 
 void CKioskStateMachine::EndStartup() {
     if (activeMode_ == ModeNeedRestart) return;
-    LogMode(ModeIdle);
-    activeMode_ = ModeIdle;
-    ports_.Refresh();
-    EnterState(StateCheckDevices);
+    SetActiveMode(ModeIdle);
+    SetActiveState(StateCheckDevices);
     UpdateDeviceState(false);
     ports_.SetTimer(TimerDeviceState, kSecondMs);
 }

@@ -33,11 +33,8 @@ public:
 private:
     void LogMode(std::int32_t mode) const;
     void LogState(std::int32_t state) const;
-    // Stores the state with its log line but without entry actions (the device check).
-    void EnterState(std::int32_t state);
     void CountDown();
     void EndStartup();
-    void OnReadAlcoTimeout();
     void ShowPendingError();
 
     IKioskPorts& ports_;

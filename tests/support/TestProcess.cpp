@@ -70,7 +70,7 @@ bool TestProcess::StartRaw(const std::wstring& exe, std::wstring commandLine, co
                           creationFlags | CREATE_UNICODE_ENVIRONMENT, env.data(), workFolder.c_str(), &startup, &info))
         return false;
     process_.reset(info.hProcess);
-    thread_.reset(info.hThread);
+    ::CloseHandle(info.hThread);
     id_ = info.dwProcessId;
     return true;
 }
@@ -93,10 +93,6 @@ void TestProcess::Terminate() {
     if (!process_) return;
     ::TerminateProcess(process_.get(), 1);
     ::WaitForSingleObject(process_.get(), 10000);
-}
-
-void TestProcess::Resume() const {
-    if (thread_) ::ResumeThread(thread_.get());
 }
 
 std::vector<HWND> TestProcess::TopWindows() const {

@@ -30,7 +30,6 @@ public:
     bool WaitForExit(DWORD timeoutMs) const;
     DWORD ExitCode() const;
     void Terminate();
-    void Resume() const;
 
     // The process's top-level windows (visible or not).
     std::vector<HWND> TopWindows() const;
@@ -45,7 +44,6 @@ private:
     HWND FindWindowOf(const wchar_t* className, bool visibleOnly, DWORD timeoutMs) const;
 
     fw::UniqueHandle process_;
-    fw::UniqueHandle thread_;
     DWORD id_ = 0;
 };
 
