@@ -5,8 +5,7 @@
 #include "framework/Win32.h"
 
 #include <cstring>
-#include <limits>
-#include <new>
+#include <exception>
 
 namespace {
 
@@ -15,6 +14,10 @@ using namespace card_index;
 // 100 ns ticks from 1 January 1601 to 30 December 1899, the OLE automation date's day 0.
 constexpr double kTicksPerDay = 864000000000.0;
 constexpr double kDaysFrom1601To1899 = 109205.0;
+
+// 100,000 employees take about 15 MB; a 32-bit process could not hold much more beside
+// everything else, so a larger file is a damaged one and is not read at all.
+constexpr std::uint64_t kMaxIndexBytes = 512ull * 1024 * 1024;
 
 std::uint16_t ReadU16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -109,14 +112,14 @@ void CardIndex::Load(const std::wstring& fileName) {
     if (!file) return;
     LARGE_INTEGER length{};
     if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0 ||
-        static_cast<std::uint64_t>(length.QuadPart) > std::numeric_limits<std::uint32_t>::max()) {
+        static_cast<std::uint64_t>(length.QuadPart) > kMaxIndexBytes) {
         return;
     }
     const auto size = static_cast<std::uint32_t>(length.QuadPart);
     std::vector<std::uint8_t> data;
     try {
         data.resize(size);
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {  // no memory for it now: as if unreadable
         return;
     }
     if (!ReadWhole(file.get(), data.data(), size)) return;

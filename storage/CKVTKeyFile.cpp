@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
+#include <exception>
 
 namespace {
 
@@ -110,7 +110,6 @@ void ParseLine(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& e
 }
 
 void ParseText(const wchar_t* begin, const wchar_t* end, CKVTKeyFile::Entries& entries) {
-    entries.reserve(entries.size() + std::count(begin, end, kLf) + 1);
     const wchar_t* lineStart = begin;
     for (const wchar_t* p = begin; p != end; ++p) {
         if (*p == kCr && p + 1 != end && p[1] == kLf) {
@@ -137,20 +136,38 @@ bool IsMissingFileError(DWORD error) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
 
+// Why a temporary file could not be made beside the target that writing the target itself
+// may get past: a name longer than the system takes (the temporary name is longer than the
+// target's), or a folder that lets files be written but not created. A full disk is not
+// among them: writing in place there could leave half a file.
+bool CannotHaveATempFile(DWORD error) {
+    return error == ERROR_ACCESS_DENIED || error == ERROR_FILENAME_EXCED_RANGE || error == ERROR_INVALID_NAME ||
+           IsMissingFileError(error);
+}
+
 std::wstring TempPathFor(const std::wstring& path) {
     static std::atomic<unsigned long> counter{0};
     return fw::Format(kTempNameFormat, path.c_str(), ::GetCurrentProcessId(), ++counter);
 }
 
-// Temporary files of earlier saves of `path` that a crash left behind. One that a
-// concurrent save still holds open cannot be deleted and is left to it.
+// Another writer's temporary file is younger than this while it is being written and
+// renamed; one older than this was left by a crash. Age is all that can tell them apart:
+// a process ID means nothing on a share that other computers write to.
+constexpr ULONGLONG kStaleTempAge = 60ull * 10000000;  // 100 ns units
+
+ULONGLONG Ticks(const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; }
+
+// Temporary files of earlier saves of `path` that a crash left behind.
 void DeleteStaleTempFiles(const std::wstring& path) {
     const std::wstring folder = ParentFolderOf(path);
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
     WIN32_FIND_DATAW found;
     fw::UniqueFind find(::FindFirstFileW(fw::Format(kTempNamePattern, path.c_str()).c_str(), &found));
     if (!find) return;
     do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const bool stale = Ticks(found.ftLastWriteTime) + kStaleTempAge < Ticks(now);
+        if (stale && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
         }
     } while (::FindNextFileW(find.get(), &found));
@@ -170,48 +187,51 @@ bool CKVTKeyFile::Open(const std::wstring& path, unsigned tries, unsigned waitMs
     Save();
     Discard();
     path_ = path;
-    const ReadResult result = ReadEntries(tries, waitMs, entries_, marker_);
-    loaded_ = result == ReadResult::Loaded;
+    DWORD error = ERROR_SUCCESS;
+    const fw::UniqueFile file = OpenForReading(tries, waitMs, error);
+    loaded_ = file && ReadEntries(file.get(), entries_, marker_) == ReadResult::Loaded;
     return loaded_;
 }
 
-CKVTKeyFile::ReadResult CKVTKeyFile::ReadEntries(unsigned tries, unsigned waitMs, Entries& entries,
-                                                 uint32_t& marker) {
+// Other readers may read along; writers are kept out until the handle is closed.
+fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWORD& error) const {
     fw::UniqueFile file;
-    DWORD error = ERROR_SUCCESS;
     for (unsigned attempt = 0; attempt < tries && !file; ++attempt) {
         if (attempt > 0) ::Sleep(waitMs);
         file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) error = ::GetLastError();
     }
-    if (!file) return IsMissingFileError(error) ? ReadResult::Missing : ReadResult::Unreadable;
+    return file;
+}
 
+// Reads the whole file from its start. The file may come from a share and hold anything:
+// whatever it takes to read it that cannot be had (memory above all) makes it unreadable,
+// never an error that reaches the caller.
+CKVTKeyFile::ReadResult CKVTKeyFile::ReadEntries(HANDLE file, Entries& entries, uint32_t& marker) {
     LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) return ReadResult::Unreadable;
+    if (!::GetFileSizeEx(file, &size)) return ReadResult::Unreadable;
     const uint64_t length = static_cast<uint64_t>(size.QuadPart) & ~uint64_t{1};
     if (length > kMaxFileBytes) return ReadResult::Unreadable;
     if (length < 2) return ReadResult::Empty;
-
-    // One unit more than the file holds, so the text always ends in a NUL.
-    const size_t units = static_cast<size_t>(length / 2);
-    std::vector<wchar_t> text;
     try {
-        text.resize(units + 1);
-    } catch (const std::bad_alloc&) {
+        // One unit more than the file holds, so the text always ends in a NUL.
+        const size_t units = static_cast<size_t>(length / 2);
+        std::vector<wchar_t> text(units + 1);
+        if (!ReadAll(file, text.data(), length)) return ReadResult::Unreadable;
+        if (text[0] != PlainMarker && text[0] != ScrambledMarker) {
+            marker = 0;
+            return ReadResult::Unreadable;
+        }
+        Entries found;
+        if (text[0] == ScrambledMarker) Scramble(text.data() + 1, units - 1);
+        ParseText(text.data() + 1, text.data() + units, found);
+        marker = text[0];
+        entries = std::move(found);
+        return ReadResult::Loaded;
+    } catch (const std::exception&) {
         return ReadResult::Unreadable;
     }
-    if (!ReadAll(file.get(), text.data(), length)) return ReadResult::Unreadable;
-    file.reset();
-
-    if (text[0] != PlainMarker && text[0] != ScrambledMarker) {
-        marker = 0;
-        return ReadResult::Unreadable;
-    }
-    marker = text[0];
-    if (marker == ScrambledMarker) Scramble(text.data() + 1, units - 1);
-    ParseText(text.data() + 1, text.data() + units, entries);
-    return ReadResult::Loaded;
 }
 
 bool CKVTKeyFile::GetValue(const std::wstring& key, std::wstring& value) const {
@@ -235,62 +255,104 @@ bool CKVTKeyFile::SetValue(const std::wstring& key, const std::wstring& value, u
     return true;
 }
 
+// A save never writes the object's whole view: it reads the file as it is now and puts
+// only this object's changes over it, so a key that another program changed since our
+// Open keeps its new value, and a file that cannot be read is not overwritten.
 bool CKVTKeyFile::Save() {
     if (!modified_) return true;
     if (path_.empty() || marker_ == 0) return false;
-    if (!loaded_ && !MergeIntoFileContent()) return false;
-    if (!WriteFile()) return false;
+    Entries merged;
+    SaveResult result = SaveReplacing(merged);
+    // A refused replace is a reader that has not let go yet, or a folder that does not
+    // grant the right to delete the file. Once more the safe way, for the reader.
+    if (result == SaveResult::Refused) result = SaveReplacing(merged);
+    const bool inPlace = result == SaveResult::Refused || result == SaveResult::NoTempFile;
+    if (inPlace) result = SaveInPlace(merged);
+    if (result != SaveResult::Saved) return false;
+    entries_ = std::move(merged);
+    savedInPlace_ = inPlace;
     modified_ = false;
     loaded_ = true;
     changes_.clear();
     return true;
 }
 
-// The entries were not read from the file (it was missing, held by another process or
-// not readable as a profile file): read it now and put only this object's changes over
-// its content, so a save never drops keys it could not see. A file that still cannot be
-// read is not overwritten.
-bool CKVTKeyFile::MergeIntoFileContent() {
-    Entries found;
+// The file as it is now with this object's changes over it. A file without content
+// (missing, or too short to be a profile file) gives what this object last loaded.
+bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
     uint32_t fileMarker = 0;
-    if (ReadEntries(1, 0, found, fileMarker) == ReadResult::Unreadable) return false;
-    for (const auto& [key, value] : changes_) Assign(found, key, value);
-    entries_ = std::move(found);
-    return true;
-}
-
-std::vector<wchar_t> CKVTKeyFile::BuildText() {
-    std::vector<wchar_t> text;
-    text.push_back(static_cast<wchar_t>(marker_));
-    for (const auto& [key, value] : entries_) {
-        if (value.empty()) continue;
-        text.insert(text.end(), key.begin(), key.end());
-        text.push_back(L'=');
-        AppendAsOneLine(text, value);
-        text.push_back(kCr);
-        text.push_back(kLf);
+    ReadResult result = ReadResult::Missing;
+    if (file != INVALID_HANDLE_VALUE) result = ReadEntries(file, merged, fileMarker);
+    if (result == ReadResult::Unreadable) return false;
+    if (result != ReadResult::Loaded && loaded_) merged = entries_;
+    try {
+        for (const auto& [key, value] : changes_) Assign(merged, key, value);
+    } catch (const std::exception&) {
+        return false;
     }
-    if (marker_ == ScrambledMarker) Scramble(text.data() + 1, text.size() - 1);
-    return text;
+    return true;
 }
 
 // The new content goes to a temporary file beside the target, which is then renamed over
 // it in one step: readers on other computers see the old file or the new one, never a
-// half-written one. The rename fails while another process has the target open.
-bool CKVTKeyFile::WriteFile() {
+// half-written one. The file stays open from the re-read until just before the rename,
+// so a competing writer's rename fails meanwhile and it tries again; what is left is the
+// moment between our close and our rename.
+CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
+    DWORD error = ERROR_SUCCESS;
+    fw::UniqueFile held = OpenForReading(1, 0, error);
+    if (!held && !IsMissingFileError(error)) return SaveResult::Failed;
+    merged.clear();
     std::vector<wchar_t> text;
-    try {
-        text = BuildText();
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    if (!MergeChanges(held.get(), merged) || !BuildText(merged, text)) return SaveResult::Failed;
+
     const std::wstring temp = TempPathFor(path_);
-    if (!WriteNewFile(temp, text.data(), text.size() * sizeof(wchar_t))) return false;
+    switch (CreateWholeFile(temp, text.data(), text.size() * sizeof(wchar_t))) {
+        case NewFileResult::Written: break;
+        case NewFileResult::NotCreated:
+            return CannotHaveATempFile(::GetLastError()) ? SaveResult::NoTempFile : SaveResult::Failed;
+        case NewFileResult::WriteFailed: return SaveResult::Failed;
+    }
+    held.reset();
     if (!::MoveFileExW(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD refusal = ::GetLastError();
         ::DeleteFileW(temp.c_str());
-        return false;
+        return refusal == ERROR_ACCESS_DENIED ? SaveResult::Refused : SaveResult::Failed;
     }
     DeleteStaleTempFiles(path_);
+    return SaveResult::Saved;
+}
+
+// The way the format was always written: the file itself, opened with no sharing, so
+// nobody reads or writes it meanwhile; read again through that handle first, because the
+// file may have changed since the failed replace.
+CKVTKeyFile::SaveResult CKVTKeyFile::SaveInPlace(Entries& merged) {
+    fw::UniqueFile file(::CreateFileW(path_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return SaveResult::Failed;
+    merged.clear();
+    std::vector<wchar_t> text;
+    if (!MergeChanges(file.get(), merged) || !BuildText(merged, text)) return SaveResult::Failed;
+    if (!RewriteOpenFile(file.get(), text.data(), text.size() * sizeof(wchar_t))) return SaveResult::Failed;
+    // A network share may report a delayed write failure only when the handle closes.
+    return ::CloseHandle(file.release()) ? SaveResult::Saved : SaveResult::Failed;
+}
+
+bool CKVTKeyFile::BuildText(const Entries& entries, std::vector<wchar_t>& text) {
+    try {
+        text.push_back(static_cast<wchar_t>(marker_));
+        for (const auto& [key, value] : entries) {
+            if (value.empty()) continue;
+            text.insert(text.end(), key.begin(), key.end());
+            text.push_back(L'=');
+            AppendAsOneLine(text, value);
+            text.push_back(kCr);
+            text.push_back(kLf);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (marker_ == ScrambledMarker) Scramble(text.data() + 1, text.size() - 1);
     return true;
 }
 

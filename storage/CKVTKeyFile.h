@@ -1,6 +1,8 @@
 #pragma once
 // Key=value profile file: UTF-16 lines "key=value", read whole, changed in memory
 // and written back whole, in a plain or a scrambled form.
+#include "framework/Handles.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,25 +32,34 @@ public:
     void Clear();
     bool ReadValue(const std::wstring& key, std::wstring& value, const std::wstring& path);
 
+    // Whether the last successful save wrote the file in place instead of replacing it
+    // (no temporary file could be made beside it, or the folder refuses the replace): such
+    // a save is not proof against a crash in its middle. The caller decides about a log line.
+    bool SavedInPlace() const { return savedInPlace_; }
+
     using Entry = std::pair<std::wstring, std::wstring>;
     using Entries = std::vector<Entry>;
 
 private:
     enum class ReadResult { Loaded, Missing, Empty, Unreadable };
+    enum class SaveResult { Saved, Failed, Refused, NoTempFile };
 
-    ReadResult ReadEntries(unsigned tries, unsigned waitMs, Entries& entries, uint32_t& marker);
-    bool MergeIntoFileContent();
-    bool WriteFile();
-    std::vector<wchar_t> BuildText();
+    fw::UniqueFile OpenForReading(unsigned tries, unsigned waitMs, DWORD& error) const;
+    ReadResult ReadEntries(HANDLE file, Entries& entries, uint32_t& marker);
+    bool MergeChanges(HANDLE file, Entries& merged);
+    SaveResult SaveReplacing(Entries& merged);
+    SaveResult SaveInPlace(Entries& merged);
+    bool BuildText(const Entries& entries, std::vector<wchar_t>& text);
     void Discard();
 
     uint32_t marker_ = 0;
     std::wstring path_;
     bool modified_ = false;
     Entries entries_;
-    // The keys SetValue changed since the last save, with their new values: when the
-    // entries do not reflect the file (it could not be read), a save re-reads the file
-    // and applies only these over what it finds.
+    // The keys SetValue changed since the last save, with their new values: a save re-reads
+    // the file and applies only these over what it finds, so neither a file that could not
+    // be read nor another program's change since our Open is overwritten.
     Entries changes_;
     bool loaded_ = false;
+    bool savedInPlace_ = false;
 };

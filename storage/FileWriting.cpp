@@ -1,7 +1,6 @@
 #include "storage/FileWriting.h"
 
 #include "framework/Handles.h"
-#include "framework/Win32.h"
 
 namespace {
 
@@ -19,14 +18,33 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 
 }  // namespace
 
-bool WriteNewFile(const std::wstring& path, const void* data, size_t size) {
+NewFileResult CreateWholeFile(const std::wstring& path, const void* data, size_t size) {
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
+    if (!file) return NewFileResult::NotCreated;
     bool ok = WriteAll(file.get(), data, size);
     ok = ::FlushFileBuffers(file.get()) && ok;
     // A network share may report a delayed write failure only when the handle closes.
     ok = ::CloseHandle(file.release()) && ok;
-    if (!ok) ::DeleteFileW(path.c_str());
-    return ok;
+    if (ok) return NewFileResult::Written;
+    ::DeleteFileW(path.c_str());
+    return NewFileResult::WriteFailed;
+}
+
+bool WriteNewFile(const std::wstring& path, const void* data, size_t size) {
+    return CreateWholeFile(path, data, size) == NewFileResult::Written;
+}
+
+bool RewriteOpenFile(HANDLE file, const void* data, size_t size) {
+    LARGE_INTEGER length{};
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(size);
+    if (!::GetFileSizeEx(file, &length)) return false;
+    if (length.QuadPart < end.QuadPart &&
+        !(::SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file) && ::FlushFileBuffers(file))) {
+        return false;
+    }
+    const LARGE_INTEGER start{};
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAll(file, data, size) &&
+           ::SetEndOfFile(file) && ::FlushFileBuffers(file);
 }

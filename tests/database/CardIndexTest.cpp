@@ -241,6 +241,37 @@ TEST_F(CardIndexTest, RandomBytesNeverCrashOrHang) {
     }
 }
 
+// A file of the given length that holds a valid index at its start and nothing on disk
+// behind it (the rest is a hole), so even gigabytes cost no time.
+bool WriteLongIndex(const std::wstring& path, std::uint64_t length) {
+    if (!WriteBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(length);
+    return file && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());
+}
+
+// A damaged copy on a share can be of any length: beyond what a terminal could hold it is
+// unreadable, and a length a vector cannot take must not end the process either.
+TEST_F(CardIndexTest, OversizedFilesAreUnreadable) {
+    const std::uint64_t kMiB = 1024 * 1024;
+    struct {
+        std::uint64_t length;
+        bool loads;
+    } cases[] = {{64 * kMiB, true}, {512 * kMiB + 1, false}, {2048 * kMiB, false}, {4096 * kMiB + 7, false}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteLongIndex(File(), c.length)) << c.length;
+        CardIndex index(folder_.path());
+        index.Load(L"00000001.$id");
+        EXPECT_EQ(index.HasData(), c.loads) << c.length;
+        if (c.loads) {
+            EXPECT_EQ(Walk(index), Expected(ThreeRecords()));
+        }
+    }
+    ASSERT_TRUE(::DeleteFileW(File().c_str()));
+}
+
 TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
     const auto first = ThreeRecords();
     ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(first)));

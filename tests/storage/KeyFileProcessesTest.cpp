@@ -91,6 +91,13 @@ TEST(KeyFileAcrossProcesses, WriterKilledWhileSavingLeavesAWholeFile) {
         ASSERT_EQ(::WaitForSingleObject(writer.get(), kGenerousWaitMs), WAIT_OBJECT_0);
         ASSERT_GE(WholeVersionOnDisk(path), 0) << "kill " << kill;
     }
+    // The killed writers' temporary files stay until they are old enough to be sure no
+    // writer is about to rename them; then the next save removes them.
+    for (const auto& name : FolderListing(folder.path())) {
+        if (name != L"patient.profile") {
+            ASSERT_TRUE(SetWrittenAgo(folder / name, 120));
+        }
+    }
     SaveVersionHere(path, 1);
     EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
     EXPECT_EQ(WholeVersionOnDisk(path), 1);

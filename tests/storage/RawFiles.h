@@ -10,6 +10,8 @@ bool WriteBytes(const std::wstring& path, const Bytes& bytes);
 Bytes ReadBytes(const std::wstring& path);
 bool FileExists(const std::wstring& path);
 std::vector<std::wstring> FolderListing(const std::wstring& folder);
+// Sets a file's last-write time to the given number of seconds before now.
+bool SetWrittenAgo(const std::wstring& path, unsigned seconds);
 
 // A profile file as stored: the two marker bytes, then `text` as UTF-16LE.
 Bytes ProfileBytes(uint16_t marker, const std::wstring& text);
