@@ -37,9 +37,17 @@ std::wstring ReadText(const std::uint8_t* p) {
     }
 }
 
-// A text must start behind the fixed fields and end with a NUL inside its record.
-bool TextInside(const std::uint8_t* record, std::uint32_t length, std::uint32_t offset) {
+// A NUL character at `at`, on a character boundary of the text that starts at offset.
+bool NulAt(const std::uint8_t* record, std::uint32_t length, std::uint32_t offset, std::uint32_t at) {
+    return at >= offset && at < length - 1 && (at - offset) % 2 == 0 && record[at] == 0 && record[at + 1] == 0;
+}
+
+// A text must start behind the fixed fields and end with a NUL inside its record. Every
+// writer ends text 1 just before text 2 and text 2 at the record's end: that one place is
+// looked at first, so the walk over a large index does not scan every text.
+bool TextInside(const std::uint8_t* record, std::uint32_t length, std::uint32_t offset, std::uint32_t usualEnd) {
     if (offset < kFixedPart || offset >= length) return false;
+    if (NulAt(record, length, offset, usualEnd)) return true;
     for (std::uint32_t p = offset; p + 1 < length; p += 2) {
         if (record[p] == 0 && record[p + 1] == 0) return true;
     }
@@ -143,6 +151,20 @@ void CardIndex::ReloadIfChanged(const std::wstring& fileName) {
     if (fileTimeValid_ && current > fileTime_) Load(fileName);
 }
 
+void CardIndex::LoadUnlessUnchanged(const std::wstring& fileName) {
+    if (folder_.empty()) return;
+    WIN32_FILE_ATTRIBUTE_DATA status{};
+    double current = 0.0;
+    const bool unchanged =
+        HasData() && fileTimeValid_ &&
+        ::GetFileAttributesExW((folder_ + L"\\" + fileName).c_str(), GetFileExInfoStandard, &status) &&
+        status.nFileSizeHigh == 0 && status.nFileSizeLow == size_ && ToLocalOleDate(status.ftLastWriteTime, current) &&
+        current == fileTime_;
+    if (!unchanged) Load(fileName);
+}
+
+void CardIndex::Unload() { Empty(); }
+
 const CardRecordView& CardIndex::Record() {
     if (!view_) view_ = std::make_unique<CardRecordView>();
     return *view_;
@@ -157,7 +179,7 @@ bool CardIndex::PlaceAt(std::uint32_t offset) {
     if (length < kMinRecordLength || length > size_ - offset) return false;
     const std::uint32_t text1 = ReadU16(record + kText1OffsetField);
     const std::uint32_t text2 = ReadU16(record + kText2OffsetField);
-    if (!TextInside(record, length, text1) || !TextInside(record, length, text2)) return false;
+    if (!TextInside(record, length, text1, text2 - 2) || !TextInside(record, length, text2, length - 2)) return false;
     Record();
     view_->record_ = record;
     view_->offset_ = offset;

@@ -35,6 +35,9 @@ public:
     explicit CardIndex(std::wstring folder = {});
     CardIndex(const CardIndex&) = delete;
     CardIndex& operator=(const CardIndex&) = delete;
+    // Moving keeps the data's buffer, so a record view stays valid in the new owner.
+    CardIndex(CardIndex&&) noexcept = default;
+    CardIndex& operator=(CardIndex&&) noexcept = default;
 
     const std::wstring& Folder() const { return folder_; }
     void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
@@ -43,6 +46,11 @@ public:
     void Load(const std::wstring& fileName);
     // Loads again when the file is later than the loaded data.
     void ReloadIfChanged(const std::wstring& fileName);
+    // Loads unless the loaded data is the file as it is now (same modification time and
+    // size): for an index kept from an earlier list, so that it reads as a fresh load would.
+    void LoadUnlessUnchanged(const std::wstring& fileName);
+    // Frees the data: nothing is loaded any more.
+    void Unload();
 
     std::uint32_t Size() const { return size_; }
     bool HasData() const { return size_ != 0 && !data_.empty(); }

@@ -6,6 +6,8 @@
 #include "framework/Win32.h"
 #include "storage/FileOperations.h"
 
+#include <utility>
+
 namespace {
 
 // The copy is written beside the local index under a name no "*.$id" pattern matches,
@@ -61,12 +63,23 @@ ConnectionState CheckDatabaseFolder(const std::wstring& databaseFolder, const st
 
 ConnectionState CheckConnection(ConnectionItem& item, bool loadIndex) {
     item.state = CheckDatabaseFolder(item.path, item.index.Folder(), item.id);
-    if (loadIndex && item.state == Connected) {
-        if (item.index.HasData()) {
-            item.index.ReloadIfChanged(item.IndexFileName());
-        } else {
-            item.index.Load(item.IndexFileName());
-        }
-    }
+    if (loadIndex) RefreshCardIndex(item);
     return item.state;
+}
+
+void RefreshCardIndex(ConnectionItem& item) {
+    // A kept index must end up as a new item's would: loaded from the local copy as it
+    // is now when the database is connected, and empty otherwise.
+    const bool kept = std::exchange(item.indexKept, false);
+    if (item.state != Connected) {
+        if (kept) item.index.Unload();
+        return;
+    }
+    if (kept) {
+        item.index.LoadUnlessUnchanged(item.IndexFileName());
+    } else if (item.index.HasData()) {
+        item.index.ReloadIfChanged(item.IndexFileName());
+    } else {
+        item.index.Load(item.IndexFileName());
+    }
 }

@@ -28,3 +28,5 @@ ConnectionState CheckDatabaseFolder(const std::wstring& databaseFolder, const st
 // Checks the item and stores its state; with loadIndex (the kiosk's hidden holder) a
 // connected item's card index is loaded, or reloaded when its local copy is later.
 ConnectionState CheckConnection(ConnectionItem& item, bool loadIndex);
+// The index part of a check in the hidden holder, after the item's state is set.
+void RefreshCardIndex(ConnectionItem& item);

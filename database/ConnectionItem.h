@@ -19,6 +19,9 @@ public:
     std::wstring name;  // shown name: the text after the path's last backslash
     ConnectionState state = Checking;
     CardIndex index;
+    // The index came loaded from the item this one replaces (CardIndexKeeper); the next
+    // check keeps it only when the local copy is still the file it was loaded from.
+    bool indexKept = false;
 
     // The local copy of the database's card index, relative to the index's folder.
     std::wstring IndexFileName() const { return id + L".$id"; }

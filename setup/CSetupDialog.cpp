@@ -125,9 +125,16 @@ bool CSetupDialog::LoadSettings() {
 bool CSetupDialog::SyncGlobalSettings() { return settings_.SyncGlobalSettings(DataFolder); }
 
 void CSetupDialog::LoadConnections() {
-    // A fresh load replaces the list, so a repeated load never duplicates items.
+    // A fresh load replaces the list, so a repeated load never duplicates items. The
+    // hidden holder hands each connection's loaded card index on to its new item.
+    if (hiddenHolder_) {
+        for (int i = 0, count = list_.GetItemCount(); i < count; ++i) {
+            if (ConnectionItem* record = Items::Get(list_, i)) keptIndexes_.Keep(*record);
+        }
+    }
     list_.DeleteAllItems();
     for (const auto& id : ReadConnectionList(DataFolder)) AddConnection(id);
+    keptIndexes_.Clear();
     if (list_.GetItemCount() > 0 && !hiddenHolder_) SetTimer(kRefreshTimer, kRefreshIntervalMs);
 }
 
@@ -144,7 +151,9 @@ bool CSetupDialog::AddConnection(const std::wstring& id) {
     if (!IsPlainConnectionId(id)) return false;
     std::wstring path;
     if (!ReadConnectionPath(DataFolder, id, path)) return false;
-    return AppendItem(std::make_unique<ConnectionItem>(id, path, DataFolder)) >= 0;
+    auto record = std::make_unique<ConnectionItem>(id, path, DataFolder);
+    if (hiddenHolder_) keptIndexes_.HandTo(*record);
+    return AppendItem(std::move(record)) >= 0;
 }
 
 int CSetupDialog::AppendItem(std::unique_ptr<ConnectionItem> record) {

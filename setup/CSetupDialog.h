@@ -1,7 +1,9 @@
 #pragma once
 // The setup dialog: shown modally in setup mode, and kept hidden by the kiosk as the
 // holder of the settings and the database connections.
+#include "database/CardIndexKeeper.h"
 #include "database/ConnectionItem.h"
+#include "database/IConnectionList.h"
 #include "framework/CDialog.h"
 #include "framework/Controls.h"
 #include "setup/TerminalSettings.h"
@@ -9,7 +11,7 @@
 #include <array>
 #include <string>
 
-class CSetupDialog : public fw::CDialog {
+class CSetupDialog : public fw::CDialog, public IConnectionList {
 public:
     // Timer 1 re-checks the connections (setup mode), timer 2 starts the update check.
     static constexpr UINT_PTR kRefreshTimer = 1;
@@ -35,8 +37,8 @@ public:
     bool HasAvailableDatabase() const;
 
     // The connection list in list order, for the employee lookup.
-    int ConnectionCount() const;
-    ConnectionItem* ConnectionAt(int position) const;
+    int ConnectionCount() const override;
+    ConnectionItem* ConnectionAt(int position) const override;
 
     // Settings, as of the last LoadSettings.
     const TerminalSettings& Settings() const { return settings_; }
@@ -81,4 +83,6 @@ private:
     std::array<std::wstring, kConnectionStateCount> stateTexts_;
     fw::CListViewCtrl list_;
     TerminalSettings settings_;
+    // The hidden holder's loaded card indexes while its list is made anew.
+    CardIndexKeeper keptIndexes_;
 };

@@ -1,6 +1,7 @@
 // The setup dialog's connection page, created in this process and driven by its buttons.
 #include "database/ConnectionItem.h"
 #include "framework/Controls.h"
+#include "framework/Handles.h"
 #include "framework/WideFormat.h"
 #include "storage/FileOperations.h"
 #include "setup/SetupResources.h"
@@ -293,9 +294,83 @@ TEST_F(SetupDialogTest, HiddenHolderLoadsIndexesOnlyWhenAskedToCheck) {
     holder.LoadSettings();
     holder.LoadSettings();
     EXPECT_EQ(holder.ConnectionCount(), 1);
-    EXPECT_FALSE(holder.ConnectionAt(0)->index.HasData()) << "a fresh list, loaded again at the next check";
+    EXPECT_TRUE(holder.ConnectionAt(0)->indexKept) << "a fresh list; the index waits for the next check";
     EXPECT_EQ(holder.ConnectionAt(1), nullptr);
     EXPECT_EQ(holder.ConnectionAt(-1), nullptr);
+}
+
+// Sets a file's last-modification time to now plus the given seconds.
+bool SetModifiedBy(const std::wstring& path, long long seconds) {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value{};
+    value.LowPart = now.dwLowDateTime;
+    value.HighPart = now.dwHighDateTime;
+    value.QuadPart += seconds * 10000000LL;
+    const FILETIME time{value.LowPart, value.HighPart};
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    return file && ::SetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
+// The card of the first record of the connection's index, 0 when it holds none.
+std::uint64_t FirstCard(ConnectionItem* item) {
+    if (!item || !item->index.FirstRecord()) return 0;
+    return item->index.Record().CardNumber();
+}
+
+TEST_F(SetupDialogTest, HiddenHolderKeepsLoadedIndexesAcrossReloads) {
+    const std::wstring first = Database(L"First");
+    const std::wstring second = Database(L"Second");
+    const std::wstring third = Database(L"Third");
+    WriteCardIndexFile(third + L"\\database.$id", BuildCardIndexFile({{2, 3, 0x3333, L"Третий", L"Третий"}}));
+    folders_.AddConnectionFile(L"00000001", first);
+    folders_.AddConnectionFile(L"00000002", second);
+    folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000002"}});
+    TestSetupDialog& holder = OpenHidden();
+    holder.RefreshStates();
+    ASSERT_EQ(FirstCard(holder.ConnectionAt(0)), 0x1234u);
+    ASSERT_EQ(FirstCard(holder.ConnectionAt(1)), 0x1234u);
+
+    {
+        // A load now would fail on the held local copies and leave the indexes empty.
+        fw::UniqueFile held1(::CreateFileW(DataFile(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+        fw::UniqueFile held2(::CreateFileW(DataFile(L"00000002.$id").c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held1 && held2);
+        for (int round = 0; round < 3; ++round) {
+            holder.LoadSettings();
+            holder.RefreshStates();
+            EXPECT_EQ(FirstCard(holder.ConnectionAt(0)), 0x1234u) << "kept, not read again";
+            EXPECT_EQ(FirstCard(holder.ConnectionAt(1)), 0x1234u);
+        }
+    }
+
+    // A changed local copy is read again, whether the database's file is newer or older.
+    for (const long long seconds : {3600LL, -3600LL}) {
+        const std::uint64_t card = 0x5000 + (seconds > 0);
+        const std::wstring index = first + L"\\database.$id";
+        WriteCardIndexFile(index, BuildCardIndexFile({{2, 1, card, L"Новый", L"Новый"}}));
+        ASSERT_TRUE(SetModifiedBy(index, seconds));
+        holder.LoadSettings();
+        holder.RefreshStates();
+        EXPECT_EQ(FirstCard(holder.ConnectionAt(0)), card) << seconds;
+    }
+
+    // Another folder for the same connection ID: that folder's index.
+    folders_.AddConnectionFile(L"00000002", third);
+    holder.LoadSettings();
+    holder.RefreshStates();
+    EXPECT_EQ(FirstCard(holder.ConnectionAt(1)), 0x3333u);
+
+    // A database that is gone is not searched, as a new item's empty index would not be.
+    WipeFolder(third);
+    ::RemoveDirectoryW(third.c_str());
+    holder.LoadSettings();
+    holder.RefreshStates();
+    EXPECT_EQ(holder.ConnectionAt(1)->state, Disconnected);
+    EXPECT_FALSE(holder.ConnectionAt(1)->index.HasData());
 }
 
 TEST_F(SetupDialogTest, SetupModeChecksEveryThreeSecondsWithoutLoadingIndexes) {

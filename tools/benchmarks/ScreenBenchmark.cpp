@@ -5,6 +5,7 @@
 //   screen_benchmark [--frames N] [--idle-seconds S] [--fade-seconds S]
 #include "framework/GdiplusSession.h"
 #include "framework/Win32.h"
+#include "tools/benchmarks/BenchmarkClock.h"
 
 #include <gdiplus.h>
 
@@ -28,17 +29,6 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 constexpr std::int32_t kStateIdle = 6, kStateUserSearch = 7, kStateReadAlco = 11, kStateResultGood = 12;
-
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        ::QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER t;
-    ::QueryPerformanceCounter(&t);
-    return static_cast<double>(t.QuadPart) * 1000.0 / frequency;
-}
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

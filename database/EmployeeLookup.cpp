@@ -1,0 +1,139 @@
+#include "database/EmployeeLookup.h"
+
+#include "database/CardIndex.h"
+#include "database/CardIndexFormat.h"
+#include "database/ConnectionItem.h"
+#include "database/IConnectionList.h"
+#include "devices/CardText.h"
+#include "framework/WideFormat.h"
+#include "storage/CKVTKeyFile.h"
+
+#include <cwchar>
+
+namespace {
+
+// Releasing a profile that was only read: nothing changed, so nothing is written.
+constexpr unsigned kReleaseTries = 3;
+constexpr unsigned kReleaseWaitMs = 1000;
+
+// "BDate" is "dd.mm.yyyy"; shorter texts (a one-digit day) carry no usable date.
+constexpr std::size_t kMinBirthDateLength = 10;
+
+std::wstring ValueOf(const CKVTKeyFile& profile, const wchar_t* key) {
+    std::wstring value;
+    profile.GetValue(key, value);
+    return value;
+}
+
+// A part of a fixed-position date: its leading decimal digits, 0 without any.
+std::int32_t DatePart(const std::wstring& text, std::size_t first, std::size_t count) {
+    return static_cast<std::int32_t>(std::wcstol(text.substr(first, count).c_str(), nullptr, 10));
+}
+
+std::uint64_t ProfileCard(const CKVTKeyFile& profile) {
+    const std::wstring rfid = ValueOf(profile, L"RFID");
+    return rfid.empty() ? 0 : ParseCardNumber(fw::ToCodePage(rfid, CP_ACP));
+}
+
+void FillEmployee(const CKVTKeyFile& profile, const std::wstring& databaseFolder, const std::wstring& employeeFolder,
+                  EmployeeInfo& info) {
+    info.databaseFolder = databaseFolder;
+    info.employeeFolder = employeeFolder;
+    info.name = ValueOf(profile, L"Name");
+    info.lastTestDate = ValueOf(profile, L"EbrodexDate");
+    info.employeeId = ValueOf(profile, L"ID");
+    ReadBirthDate(ValueOf(profile, L"BDate"), info);
+    info.photo.reset();
+    const std::wstring photo = ValueOf(profile, L"Photo");
+    if (!photo.empty()) info.photo = LoadPhoto(PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo));
+}
+
+void Tell(const CandidateObserver& observer, CandidateReport::Outcome outcome, const CardRecordView& record,
+          std::uint64_t profileCard = 0) {
+    if (observer) observer(CandidateReport{outcome, record.Kind(), record.Text1(), profileCard});
+}
+
+}  // namespace
+
+std::wstring EmployeeFolderPath(const std::wstring& databaseFolder, const std::wstring& employeeFolder) {
+    return databaseFolder + L"\\" + employeeFolder;
+}
+
+void ReadBirthDate(const std::wstring& text, EmployeeInfo& info) {
+    info.birthYear = info.birthMonth = info.birthDay = 0;
+    if (text.size() < kMinBirthDateLength) return;
+    info.birthDay = DatePart(text, 0, 2);
+    info.birthMonth = DatePart(text, 3, 2);
+    info.birthYear = DatePart(text, 6, 4);
+}
+
+std::wstring PhotoPath(const std::wstring& employeeFolderPath, const std::wstring& photo) {
+    if (photo.find(L'\\') != std::wstring::npos) return photo;
+    return employeeFolderPath + L"\\" + photo;
+}
+
+std::unique_ptr<Gdiplus::Bitmap> LoadPhoto(const std::wstring& path) {
+    std::unique_ptr<Gdiplus::Bitmap> photo;
+    {
+        // A bitmap made from a file keeps the file open for its whole life; the decoded
+        // image is copied and let go at once, so the share's file is free again.
+        Gdiplus::Bitmap decoded(path.c_str());
+        if (decoded.GetLastStatus() != Gdiplus::Ok) return nullptr;
+        const UINT width = decoded.GetWidth();
+        const UINT height = decoded.GetHeight();
+        if (width == 0 || height == 0) return nullptr;
+        photo =
+            std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
+        if (photo->GetLastStatus() != Gdiplus::Ok) return nullptr;
+        Gdiplus::Graphics canvas(photo.get());
+        canvas.SetCompositingMode(Gdiplus::CompositingModeSourceCopy);
+        canvas.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        canvas.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        const Gdiplus::Rect whole(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+        if (canvas.DrawImage(&decoded, whole, 0, 0, whole.Width, whole.Height, Gdiplus::UnitPixel) != Gdiplus::Ok)
+            return nullptr;
+    }
+    return photo;
+}
+
+bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::uint64_t cardNumber, EmployeeInfo& info,
+                     const CandidateObserver& observer) {
+    if (cardNumber == 0 || !index.FirstRecord()) return false;
+    const CardRecordView& record = index.Record();
+    do {
+        // The walk touches only the number for the records of other cards.
+        const std::uint64_t card = record.CardNumber();
+        if (card == 0 || card != cardNumber) continue;
+        if (record.Kind() != card_index::kKindEmployee) {
+            Tell(observer, CandidateReport::Outcome::OtherKind, record);
+            continue;
+        }
+        const std::wstring employeeFolder = record.Text1();
+        CKVTKeyFile profile;
+        const std::wstring path = EmployeeFolderPath(databaseFolder, employeeFolder) + L"\\" + kPatientProfileFile;
+        if (!profile.Open(path, kCandidateProfileTries, kCandidateProfileWaitMs)) {
+            Tell(observer, CandidateReport::Outcome::ProfileUnreadable, record);
+            continue;
+        }
+        const std::uint64_t confirmed = ProfileCard(profile);
+        if (confirmed != cardNumber) {
+            profile.SaveRetry(kReleaseTries, kReleaseWaitMs);
+            Tell(observer, CandidateReport::Outcome::OtherCard, record, confirmed);
+            continue;
+        }
+        FillEmployee(profile, databaseFolder, employeeFolder, info);
+        profile.SaveRetry(kReleaseTries, kReleaseWaitMs);
+        Tell(observer, CandidateReport::Outcome::Confirmed, record, confirmed);
+        return true;
+    } while (index.NextRecord());
+    return false;
+}
+
+bool FindEmployee(const IConnectionList& connections, std::uint64_t cardNumber, EmployeeInfo& info) {
+    for (int position = 0, count = connections.ConnectionCount(); position < count; ++position) {
+        // An index handed on from the previous list counts only once a check has vouched for it.
+        ConnectionItem* item = connections.ConnectionAt(position);
+        if (item && !item->indexKept && FindInCardIndex(item->path, item->index, cardNumber, info)) return true;
+    }
+    return false;
+}
