@@ -1,6 +1,7 @@
 #include "app/EventLog.h"
 
 #include "framework/Handles.h"
+#include "framework/OleDate.h"
 #include "framework/WideFormat.h"
 #include "storage/FileOperations.h"
 
@@ -46,15 +47,34 @@ void Append(const std::wstring& path, const std::wstring& text) {
     WriteBytes(file.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
 }
 
-std::wstring TimeText() {
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
+std::wstring TimeText(const std::tm& time) {
     wchar_t buffer[128] = {};
-    if (!local || std::wcsftime(buffer, 128, L"%c", local) == 0) return {};
+    if (std::wcsftime(buffer, 128, L"%c", &time) == 0) return {};
     return buffer;
 }
 
+std::wstring TimeText() {
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    return local ? TimeText(*local) : std::wstring();
+}
+
 }  // namespace
+
+std::wstring LogTimeText(double oleDate) {
+    SYSTEMTIME time{};
+    if (!fw::SystemTimeFromOleDate(oleDate, time)) return {};
+    std::tm parts{};
+    parts.tm_year = time.wYear - 1900;
+    parts.tm_mon = time.wMonth - 1;
+    parts.tm_mday = time.wDay;
+    parts.tm_hour = time.wHour;
+    parts.tm_min = time.wMinute;
+    parts.tm_sec = time.wSecond;
+    parts.tm_wday = time.wDayOfWeek;
+    parts.tm_isdst = -1;
+    return TimeText(parts);
+}
 
 void OpenLog(const std::wstring& path) {
     LogPath = path;

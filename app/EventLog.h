@@ -13,5 +13,9 @@ void OpenLog(const std::wstring& path);
 // Does nothing while logging is off; a line that cannot be written is lost.
 void Log(const wchar_t* format, ...);
 
+// A local date and time (an OLE date) as the log writes its times: "%c" of the C
+// run-time's locale. Empty when the date cannot be expressed.
+std::wstring LogTimeText(double oleDate);
+
 // Largest log that is still appended to at start.
 constexpr unsigned long long kLogSizeLimit = 10485760;

@@ -1,9 +1,10 @@
 #include "devices/CTesterWorker.h"
 
+#include "framework/WindowNotice.h"
+
 namespace {
 
 constexpr DWORD kPassPauseMs = 1000;
-constexpr UINT kNotifyTimeoutMs = 1000;
 
 }  // namespace
 
@@ -41,7 +42,4 @@ void CTesterWorker::Pass() const {
     }
 }
 
-void CTesterWorker::Notify() const {
-    DWORD_PTR result = 0;
-    ::SendMessageTimeoutW(window_, WM_ALCO_LAMP, 0, 0, SMTO_ABORTIFHUNG, kNotifyTimeoutMs, &result);
-}
+void CTesterWorker::Notify() const { fw::SendNotice(window_, WM_ALCO_LAMP); }

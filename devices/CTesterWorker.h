@@ -1,13 +1,11 @@
 #pragma once
 // The tester worker: polls the tester once a second for as long as the owner lets it,
 // searching for it while it is missing, and tells a window about every reading.
+#include "app/WindowMessages.h"
 #include "devices/CAlcoTester.h"
 
 #include <atomic>
 #include <cstdint>
-
-// Sent (wParam 0, lParam 0) after every successful lamp query; the lamp is in lastLamp.
-constexpr UINT WM_ALCO_LAMP = WM_USER + 33;
 
 class CTesterWorker {
 public:
@@ -16,8 +14,8 @@ public:
     CTesterWorker(CAlcoTester& tester, HWND window, const std::atomic<bool>& stopTester,
                   std::atomic<bool>& testerPresent, std::atomic<std::int32_t>& lastLamp);
 
-    // Runs until stopTester is set, then closes the port. Meant as the body of a task
-    // that runs on its own thread.
+    // Runs until stopTester is set, then closes the port; WM_ALCO_LAMP goes to the window
+    // after every successful query. Meant as the body of a task on its own thread.
     void operator()() const noexcept;
 
 private:

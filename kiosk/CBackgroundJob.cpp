@@ -21,7 +21,9 @@ CBackgroundJob::List CBackgroundJob::WaitForList() {
 }
 
 bool CBackgroundJob::TakeFinished(List& list) {
-    if (finished_.load() != generation_ || slot_.IsRunning() || pending_.empty()) return false;
+    // The run may still be sending this very notice: its mark, not its end, says the
+    // list is complete.
+    if (finished_.load() != generation_ || pending_.empty()) return false;
     list = std::move(pending_);
     pending_.clear();
     return true;

@@ -19,8 +19,9 @@ public:
     void Start(Loader loader, std::function<void()> notify);
     // Waits for the run to end and takes its list, whatever it holds.
     List WaitForList();
-    // On the notice: takes the list only from the current run, and only once it has
-    // finished; false when there was nothing to take.
+    // On the notice, which the run sends from inside the job: takes the list only from
+    // the current run, and only once the run has written its last entry; false when
+    // there was nothing to take.
     bool TakeFinished(List& list);
 
     void RequestStop() { slot_.RequestStop(); }
@@ -28,8 +29,11 @@ public:
     void Wait() { slot_.Wait(); }
 
 private:
-    CJobSlot slot_;
     List pending_;
     unsigned generation_ = 0;
+    // The number of the run that has written its list completely: set after the loader's
+    // last write, so a run whose mark it is no longer touches pending_.
     std::atomic<unsigned> finished_{0};
+    // Declared last: destroyed first, so a running loader ends before what it writes goes.
+    CJobSlot slot_;
 };

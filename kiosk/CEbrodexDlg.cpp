@@ -5,6 +5,7 @@
 #include "devices/CKVTControlHost.h"
 #include "devices/CTesterWorker.h"
 #include "framework/Handles.h"
+#include "framework/OleDate.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
 #include "kiosk/KioskResources.h"
@@ -124,11 +125,7 @@ LRESULT CEbrodexDlg::OnBackgroundsReady() {
 }
 
 LRESULT CEbrodexDlg::OnAlcoLamp() {
-    const std::int32_t lamp = lastLamp_.load();
-    if (machine_.ActiveMode() != ModeReadAlco || lamp == LampNone) return 1;
-    // Until the result recording is fitted, a reading is registered as it stands.
-    Log(L"RegisterAlcoData");
-    SetTimer(lamp == LampRed ? TimerLampRed : TimerLampGreen, 1);
+    machine_.OnLampReading(static_cast<LampCode>(lastLamp_.load()));
     return 1;
 }
 
@@ -226,12 +223,16 @@ void CEbrodexDlg::OnSlideshowTimer(unsigned id) {
     }
 }
 
-bool CEbrodexDlg::RunResultStep() {
-    Log(L"SetActiveMode: ModeResult");
-    const bool drunk = lastLamp_.load() == LampRed;
-    machine_.SetActiveState(drunk ? StateResultDrunk : StateResultGood);
+double CEbrodexDlg::Now() const { return fw::LocalNowOleDate(); }
+
+// Placeholder: the result recording writes the photo and the data files here.
+bool CEbrodexDlg::RegisterAlcoData(LampCode, const TestRecord&) {
+    Log(L"RegisterAlcoData");
     return true;
 }
+
+// Placeholder: the result recording saves the result into "patient.profile" here.
+bool CEbrodexDlg::SaveTestResult(const TestRecord&) { return true; }
 
 int CEbrodexDlg::HolderConnectionCount() const { return setupHolder_.ConnectionCount(); }
 std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.BackgroundsPath(); }

@@ -1,6 +1,7 @@
 #pragma once
 // The kiosk: a full-screen dialog that walks each employee through one test. The
 // state machine decides; this class binds it to the window, its timers and devices.
+#include "app/WindowMessages.h"
 #include "devices/CAlcoTester.h"
 #include "devices/CCardPoller.h"
 #include "devices/CCardReader.h"
@@ -21,8 +22,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
 
 class CEbrodexDlg : public fw::CDialog,
                     private IKioskPorts,
@@ -56,7 +55,9 @@ private:
     void PollCard() override;
     void SuperviseCamera() override;
     void OnSlideshowTimer(unsigned id) override;
-    bool RunResultStep() override;
+    double Now() const override;
+    bool RegisterAlcoData(LampCode lamp, const TestRecord& record) override;
+    bool SaveTestResult(const TestRecord& record) override;
 
     // ISlideshowHost (SetTimer is shared with the ports)
     void Redraw() override;

@@ -32,7 +32,7 @@ void CKioskStateMachine::Start(bool connectionsConfigured) {
 void CKioskStateMachine::SetActiveMode(std::int32_t mode) {
     if (mode == ModeResult) {
         // The result step writes its own log lines and may refuse the mode.
-        if (!ports_.RunResultStep()) return;
+        if (!RunResultStep()) return;
     } else {
         LogMode(mode);
     }
@@ -144,6 +144,26 @@ bool CKioskStateMachine::OnTimer(unsigned id) {
         default: break;
     }
     return true;
+}
+
+void CKioskStateMachine::OnLampReading(LampCode lamp) {
+    if (activeMode_ != ModeReadAlco || lamp == LampNone) return;
+    const TestRecord record{ports_.Now(), AlcoholStateOfLamp(lamp)};
+    if (!ports_.RegisterAlcoData(lamp, record)) return;  // the next reading tries again
+    testRecord_ = record;
+    ports_.SetTimer(lamp == LampRed ? TimerLampRed : TimerLampGreen, 1);
+}
+
+// Entering ModeResult: the verdict registered with the lamp, shown and saved. A failed
+// save replaces the result screen with the connection error and keeps the mode.
+bool CKioskStateMachine::RunResultStep() {
+    Log(L"SetActiveMode: ModeResult");
+    Log(L"Testing Date = %s", LogTimeText(testRecord_.testTime).c_str());
+    Log(L"Alco state = %.0f [-1 undef, 0 good, 1 bad]", static_cast<double>(testRecord_.alcoholState));
+    SetActiveState(testRecord_.Refuses() ? StateResultDrunk : StateResultGood);
+    if (ports_.SaveTestResult(testRecord_)) return true;
+    ShowErrorLater(StateNoConnection);
+    return false;
 }
 
 void CKioskStateMachine::ShowPendingError() {

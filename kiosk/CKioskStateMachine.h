@@ -30,16 +30,25 @@ public:
     // A kiosk timer fired; false for identifiers the kiosk does not own.
     bool OnTimer(unsigned id);
 
+    // The tester's reading (WM_ALCO_LAMP). During the breath test a lit lamp is
+    // registered: the verdict is fixed here, and timer 11 (red) or 10 (green) opens
+    // the result screen with it.
+    void OnLampReading(LampCode lamp);
+    // The test registered last; the result step and its save read it.
+    const TestRecord& Record() const { return testRecord_; }
+
 private:
     void LogMode(std::int32_t mode) const;
     void LogState(std::int32_t state) const;
     void CountDown();
     void EndStartup();
     void ShowPendingError();
+    bool RunResultStep();
 
     IKioskPorts& ports_;
     std::int32_t activeMode_ = 0;
     std::int32_t activeState_ = 0;
     std::int32_t pendingErrorState_ = 0;
     int initSecondsLeft_ = 0;
+    TestRecord testRecord_;
 };

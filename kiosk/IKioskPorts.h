@@ -1,6 +1,7 @@
 #pragma once
 // What the kiosk's state machine needs from its window and devices. The dialog is the
 // product's implementation; tests stand in with a virtual clock and scripted devices.
+#include "database/TestRecord.h"
 
 class IKioskPorts {
 public:
@@ -26,6 +27,12 @@ public:
     virtual void SuperviseCamera() = 0;
     // Timers 14, 15, 16: the background slideshow (each re-arms itself as it needs).
     virtual void OnSlideshowTimer(unsigned id) = 0;
-    // Entering ModeResult: the result step; false keeps the mode unchanged.
-    virtual bool RunResultStep() = 0;
+
+    // The local date and time now, as an OLE date.
+    virtual double Now() const = 0;
+    // A lamp reading during the breath test: the photo and, after alcohol, the data
+    // files for the record. False when they could not be written.
+    virtual bool RegisterAlcoData(LampCode lamp, const TestRecord& record) = 0;
+    // The result step's save into the employee's profile; false when it failed.
+    virtual bool SaveTestResult(const TestRecord& record) = 0;
 };

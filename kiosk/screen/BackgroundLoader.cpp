@@ -1,14 +1,14 @@
 #include "kiosk/screen/BackgroundLoader.h"
 
+#include "app/WindowMessages.h"
 #include "framework/Handles.h"
+#include "framework/WindowNotice.h"
 
 #include <algorithm>
 
 namespace screen {
 
 namespace {
-
-constexpr UINT kNoticeTimeoutMs = 1000;
 
 // Every plain file matching pattern, with its full path, into list.
 void ListFiles(const std::wstring& pattern, std::vector<std::wstring>& list, const std::atomic<bool>& stop) {
@@ -40,9 +40,6 @@ void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& 
     std::sort(pending.begin(), pending.end());
 }
 
-void SendBackgroundsReady(HWND window) {
-    DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(window, kBackgroundsReadyMessage, 0, 0, SMTO_ABORTIFHUNG, kNoticeTimeoutMs, &ignored);
-}
+void SendBackgroundsReady(HWND window) { fw::SendNotice(window, WM_BACKGROUNDS_READY); }
 
 }  // namespace screen

@@ -11,8 +11,6 @@
 
 namespace screen {
 
-inline constexpr UINT kBackgroundsReadyMessage = WM_USER + 29;
-
 // ModuleFolder + "\gfx\*.jpg".
 std::wstring BuiltInBackgroundsPattern(const std::wstring& moduleFolder);
 
@@ -21,8 +19,7 @@ std::wstring BuiltInBackgroundsPattern(const std::wstring& moduleFolder);
 void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& backgroundsPath,
                         std::vector<std::wstring>& pending, const std::atomic<bool>& stop);
 
-// Tells the window the list is ready: sent, giving up after a second or at once when the
-// window is hung, so a busy window never holds the loader up for long.
+// Tells the window the list is ready (WM_BACKGROUNDS_READY as a notice).
 void SendBackgroundsReady(HWND window);
 
 }  // namespace screen

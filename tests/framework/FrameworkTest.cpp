@@ -1,6 +1,7 @@
 // The framework's own promises: Windows printf rules, windows bound before their first
 // message, message-map routing, one-shot timers, and a dialog that stays hidden.
 #include "framework/CDialog.h"
+#include "framework/OleDate.h"
 #include "framework/WideFormat.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,34 @@ TEST(WideFormat, FollowsTheWindowsRuntimeRules) {
     EXPECT_EQ(fw::FormatA("%s=%d", "GETLAMP", 3), "GETLAMP=3");
     const std::wstring longText(5000, L'x');
     EXPECT_EQ(fw::Format(L"[%s]", longText.c_str()).size(), 5002u);  // grows past the first buffer
+}
+
+TEST(OleDate, ConvertsBothWaysToTheMillisecond) {
+    struct Case {
+        SYSTEMTIME time;
+        double date;
+    };
+    const Case cases[] = {
+        {{1899, 12, 6, 30, 0, 0, 0, 0}, 0.0},
+        {{2026, 6, 1, 1, 8, 0, 0, 0}, 46174.0 + 8.0 / 24.0},
+        {{2000, 2, 2, 29, 23, 59, 59, 999}, 36585.0 + 86399999.0 / fw::kMsPerDay},
+        {{1601, 1, 1, 1, 0, 0, 0, 0}, -109205.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(fw::OleDateFromSystemTime(c.time), c.date);
+        SYSTEMTIME back{};
+        ASSERT_TRUE(fw::SystemTimeFromOleDate(c.date, back));
+        EXPECT_EQ(back.wYear, c.time.wYear);
+        EXPECT_EQ(back.wMonth, c.time.wMonth);
+        EXPECT_EQ(back.wDay, c.time.wDay);
+        EXPECT_EQ(back.wDayOfWeek, c.time.wDayOfWeek);
+        EXPECT_EQ(back.wHour, c.time.wHour);
+        EXPECT_EQ(back.wMinute, c.time.wMinute);
+        EXPECT_EQ(back.wSecond, c.time.wSecond);
+        EXPECT_EQ(back.wMilliseconds, c.time.wMilliseconds);
+    }
+    SYSTEMTIME unused{};
+    EXPECT_FALSE(fw::SystemTimeFromOleDate(-109206.0, unused));  // 31 December 1600
 }
 
 class Probe : public fw::CWnd {

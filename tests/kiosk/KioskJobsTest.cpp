@@ -3,7 +3,10 @@
 #include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSlot.h"
 
-#include "framework/Win32.h"
+#include "app/WindowMessages.h"
+#include "framework/CWnd.h"
+#include "framework/WindowNotice.h"
+#include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -75,8 +78,7 @@ TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
     CJobSlot slot;
     const auto start = Clock::now();
     slot.Start([&] {
-        DWORD_PTR result = 0;
-        answered = ::SendMessageTimeoutW(window, WM_USER + 29, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+        answered = fw::SendNotice(window, WM_BACKGROUNDS_READY);
     });
     slot.Wait();  // the window thread waits for the job instead of answering
     const long long waited = MsSince(start);
@@ -92,6 +94,60 @@ TEST(KioskBackgroundJob, FirstListIsTakenByWaiting) {
     EXPECT_EQ(job.WaitForList(), (CBackgroundJob::List{L"a.jpg", L"b.jpg"}));
     CBackgroundJob::List taken;
     EXPECT_FALSE(job.TakeFinished(taken)) << "its notice, handled later, finds nothing to take";
+}
+
+// A window that takes the list on the job's notice, as the kiosk does.
+class ListWindow : public fw::CWnd {
+public:
+    explicit ListWindow(CBackgroundJob& job) : job_(job) {
+        OnMessage(WM_BACKGROUNDS_READY, [this](WPARAM, LPARAM) -> LRESULT {
+            CBackgroundJob::List list;
+            if (job_.TakeFinished(list)) shown = std::move(list);
+            return 1;
+        });
+    }
+    bool Create() { return CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0); }
+    // Handles messages here, on the window's thread, until the condition holds.
+    static bool PumpUntil(const std::function<bool()>& condition) {
+        return testing_support::WaitUntil(
+            [&] {
+                MSG msg;
+                while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+                return condition();
+            },
+            10000, 1);
+    }
+    CBackgroundJob::List shown;
+
+private:
+    CBackgroundJob& job_;
+};
+
+// The loader sends its notice from inside the job: the window must take the list then,
+// while the job still waits for the answer.
+TEST(KioskBackgroundJob, ARenewedListArrivesWithItsNoticeAndReplacesTheShownOne) {
+    CBackgroundJob job;
+    ListWindow window(job);
+    ASSERT_TRUE(window.Create());
+    const HWND hwnd = window.GetSafeHwnd();
+    std::atomic<int> answered{0};
+    const auto notify = [hwnd, &answered] {
+        if (fw::SendNotice(hwnd, WM_BACKGROUNDS_READY)) ++answered;
+    };
+
+    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>&) { list = {L"a.jpg", L"b.jpg"}; }, notify);
+    window.shown = job.WaitForList();  // the first list, taken by waiting; its notice goes unanswered
+    EXPECT_EQ(window.shown, (CBackgroundJob::List{L"a.jpg", L"b.jpg"}));
+
+    answered = 0;
+    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>&) { list = {L"c.jpg"}; }, notify);
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return answered.load() == 1; }));
+    EXPECT_EQ(window.shown, (CBackgroundJob::List{L"c.jpg"}));
+
+    job.Start([](CBackgroundJob::List&, const std::atomic<bool>&) {}, notify);
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return answered.load() == 2; }));
+    EXPECT_EQ(window.shown, (CBackgroundJob::List{L"c.jpg"})) << "an empty renewal keeps the list";
+    job.Wait();
 }
 
 TEST(KioskBackgroundJob, LateNoticeOfAnOlderRunTakesNothingFromANewerOne) {

@@ -160,40 +160,89 @@ TEST_F(KioskBreathTest, NoReadingInFifteenSecondsShowsUserNoAlcoForFive) {
 }
 
 struct Verdict {
+    LampCode lamp;
     unsigned timer;
     std::int32_t state;
-    const wchar_t* line;
+    const wchar_t* alcoLine;
+    const wchar_t* resultLine;
 };
 
 class KioskVerdicts : public KioskBreathTest, public ::testing::WithParamInterface<Verdict> {};
 
-TEST_P(KioskVerdicts, LampShowsTheResultForTenSeconds) {
+// The lamp handler fixes the verdict and its time; timers 10 and 11 only show it.
+TEST_P(KioskVerdicts, LampIsRegisteredAndItsTimerShowsTheResultForTenSeconds) {
     const Verdict& v = GetParam();
     StartReadAlco();
     kiosk.Advance(3000);
-    kiosk.resultState = v.state;
-    kiosk.SetTimer(v.timer, 1);
+    const double registeredAt = kiosk.Now();
+    kiosk.machine.OnLampReading(v.lamp);
+    ASSERT_EQ(kiosk.registered.size(), 1u);
+    EXPECT_TRUE(kiosk.IsArmed(v.timer));
+    EXPECT_EQ(kiosk.machine.ActiveMode(), ModeReadAlco);  // the screen follows once the handler returned
     kiosk.Advance(1);
     ExpectAt(ModeResult, v.state);
     EXPECT_FALSE(kiosk.IsArmed(TimerReadAlco));
-    EXPECT_EQ(kiosk.TakeLog(),
-              (Lines{L"SetActiveMode: ModeResult", std::wstring(L"SetActiveState: ") + StateName(v.state), v.line}));
+    EXPECT_EQ(kiosk.TakeLog(), (Lines{L"SetActiveMode: ModeResult", L"Testing Date = " + LogTimeText(registeredAt),
+                                      v.alcoLine, std::wstring(L"SetActiveState: ") + StateName(v.state),
+                                      v.resultLine}));
+    ASSERT_EQ(kiosk.saved.size(), 1u);
+    EXPECT_EQ(kiosk.saved[0].testTime, registeredAt);
+    EXPECT_EQ(kiosk.saved[0].alcoholState, AlcoholStateOfLamp(v.lamp));
     kiosk.Advance(9999);
     ExpectAt(ModeResult, v.state);
     kiosk.Advance(1);
     ExpectAt(ModeIdle, StateIdle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lamps, KioskVerdicts,
-                         ::testing::Values(Verdict{TimerLampGreen, StateResultGood, L"RESULT = ADMITTED"},
-                                           Verdict{TimerLampRed, StateResultDrunk, L"RESULT = NOT ADMITTED"}));
+INSTANTIATE_TEST_SUITE_P(
+    Lamps, KioskVerdicts,
+    ::testing::Values(Verdict{LampGreen, TimerLampGreen, StateResultGood,
+                              L"Alco state = 0 [-1 undef, 0 good, 1 bad]", L"RESULT = ADMITTED"},
+                      Verdict{LampRed, TimerLampRed, StateResultDrunk, L"Alco state = 1 [-1 undef, 0 good, 1 bad]",
+                              L"RESULT = NOT ADMITTED"}));
+
+// The window thread may be busy while the tester worker stores newer readings: the
+// result shown is the one registered, not what the tester says when the timer fires.
+TEST_F(KioskBreathTest, ARedLampRegisteredStaysRedWhateverTheTesterSaysNext) {
+    StartReadAlco();
+    kiosk.machine.OnLampReading(LampRed);
+    kiosk.machine.OnLampReading(LampNone);
+    kiosk.Advance(1);
+    ExpectAt(ModeResult, StateResultDrunk);
+    EXPECT_EQ(kiosk.machine.Record().alcoholState, kAlcoholBad);
+}
+
+TEST_F(KioskBreathTest, ReadingsOutsideTheBreathTestOrWithoutALampRegisterNothing) {
+    StartToIdle();
+    kiosk.machine.OnLampReading(LampRed);  // idle screen
+    kiosk.machine.SetActiveState(StateReadAlco);
+    kiosk.machine.SetActiveMode(ModeReadAlco);
+    kiosk.machine.OnLampReading(LampNone);
+    EXPECT_TRUE(kiosk.registered.empty());
+    EXPECT_FALSE(kiosk.IsArmed(TimerLampRed));
+    EXPECT_FALSE(kiosk.IsArmed(TimerLampGreen));
+}
+
+TEST_F(KioskBreathTest, AFailedRegistrationSetsNoTimerAndTheNextReadingTriesAgain) {
+    StartReadAlco();
+    kiosk.registerSucceeds = false;
+    kiosk.machine.OnLampReading(LampGreen);
+    EXPECT_FALSE(kiosk.IsArmed(TimerLampGreen));
+    kiosk.Advance(1000);
+    kiosk.registerSucceeds = true;
+    kiosk.machine.OnLampReading(LampGreen);
+    EXPECT_EQ(kiosk.registered.size(), 2u);
+    kiosk.Advance(1);
+    ExpectAt(ModeResult, StateResultGood);
+}
 
 TEST_F(KioskBreathTest, ResultThatCannotBeSavedShowsTheConnectionErrorInstead) {
     StartReadAlco();
     kiosk.resultSaves = false;
-    kiosk.SetTimer(TimerLampGreen, 1);
+    kiosk.machine.OnLampReading(LampGreen);
     kiosk.Advance(1);
     EXPECT_EQ(kiosk.machine.ActiveMode(), ModeReadAlco);  // the result mode was refused
+    EXPECT_EQ(kiosk.machine.ActiveState(), StateResultGood);
     kiosk.Advance(1);
     ExpectAt(ModeShowError, StateNoConnection);
     kiosk.Advance(5000);
@@ -209,7 +258,7 @@ TEST_F(KioskBreathTest, LampDuringUserNoAlcoIsEndedByItsFiveSecondsNotTen) {
     kiosk.Advance(15000);
     ExpectAt(ModeReadAlco, StateUserNoAlco);
     kiosk.Advance(2000);
-    kiosk.SetTimer(TimerLampGreen, 1);
+    kiosk.machine.OnLampReading(LampGreen);
     kiosk.Advance(1);
     ExpectAt(ModeResult, StateResultGood);
     kiosk.Advance(2999);

@@ -25,8 +25,11 @@ public:
     bool readerOpen = false;
     bool testerPresent = false;
     bool deviceManagerWantsMore = true;
+    bool registerSucceeds = true;
     bool resultSaves = true;
-    std::int32_t resultState = StateResultGood;
+    // 1 June 2026, 08:00 on the virtual clock's start.
+    double startDate = 46174.0 + 8.0 / 24.0;
+    std::vector<TestRecord> registered, saved;
 
     int refreshConnections = 0, deviceManagerPolls = 0, cardPolls = 0, cameraTicks = 0, refreshes = 0;
     std::vector<unsigned> slideshowTimers;
@@ -73,13 +76,14 @@ public:
     void PollCard() override { ++cardPolls; }
     void SuperviseCamera() override { ++cameraTicks; }
     void OnSlideshowTimer(unsigned id) override { slideshowTimers.push_back(id); }
-    // As the kiosk's result step does: its log line, the verdict, and the save.
-    bool RunResultStep() override {
-        Log(L"SetActiveMode: ModeResult");
-        machine.SetActiveState(resultState);
-        if (resultSaves) return true;
-        machine.ShowErrorLater(StateNoConnection);
-        return false;
+    double Now() const override { return startDate + static_cast<double>(now) / 86400000.0; }
+    bool RegisterAlcoData(LampCode, const TestRecord& record) override {
+        registered.push_back(record);
+        return registerSucceeds;
+    }
+    bool SaveTestResult(const TestRecord& record) override {
+        saved.push_back(record);
+        return resultSaves;
     }
 
 private:

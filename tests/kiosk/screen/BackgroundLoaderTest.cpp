@@ -1,6 +1,7 @@
 // The background loader: which files it lists, in which order, its stop flag, and its
 // notice reaching a window while it runs on another thread.
 #include "kiosk/screen/BackgroundLoader.h"
+#include "app/WindowMessages.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
 
@@ -74,7 +75,7 @@ TEST_F(BackgroundLoader, StopsAtOnceWhenAskedTo) {
 namespace {
 std::atomic<int> notices{0};
 LRESULT CALLBACK NoticeWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == kBackgroundsReadyMessage) {
+    if (msg == WM_BACKGROUNDS_READY) {
         ++notices;
         return 1;
     }
