@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# check-guide.sh <guide pdf>: the administrator's guide holds its Russian text (Cyrillic
+# fonts embedded, text extractable) and the names an administrator looks for.
+set -euo pipefail
+pdf=$1
+text=$(pdftotext -enc UTF-8 "$pdf" -)
+status=0
+for phrase in "руководство администратора" "Подключение баз данных" "Период блокировки до повторного осмотра" \
+              "Папка глобальных настроек" "ebrodex.lanupdate" "version=1.0.1" "filename=EbrodexSetup-1.0.1.exe" \
+              "md5=" "EbrodexIndexer.exe" "EbrodexReport.exe" "Ebrodex.log" "/SILENT /LANG=RU" \
+              "ОТСУТСТВУЕТ СОЕДИНЕНИЕ С БАЗОЙ ДАННЫХ" "АЛКОТЕСТЕР НЕ ОБНАРУЖЕН" "Журнал работы" "Отчёт о тестах"; do
+  if ! grep -qF -- "$phrase" <<<"$text"; then
+    echo "missing from the guide's text: $phrase" >&2
+    status=1
+  fi
+done
+pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
+images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
+echo "$pages pages, $images screenshots"
+[ "$images" -ge 4 ] || { echo "the guide lost its screenshots" >&2; status=1; }
+exit $status

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# take-screenshots.sh: takes the guide's screenshots from the running program under Wine
+# (the built i686 tree) and stores them, scaled down, in tools/guide/shots. The kiosk
+# screens come from the end-to-end tests that run the kiosk with simulated devices, the
+# setup dialog from the demonstration run in setup mode. Run it by hand after a change of
+# the screens; the build only reads the stored pictures.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+tree=$root/build/i686
+shots=$root/tools/guide/shots
+"$root/tools/build.sh" i686 >/dev/null || true  # the guide itself waits for these pictures
+mkdir -p "$shots"
+store() { /usr/bin/convert "$1" ${2:-} -resize '1000x1000>' -strip "png:$shots/$3"; }
+
+ctest --test-dir "$tree" -R '^(kiosk_e2e|kiosk_devices_e2e)$' >/dev/null
+for name in kiosk-idle kiosk-no-rfid kiosk-no-databases; do
+  store "$tree/bin/$name.png" "" "$name.png"
+done
+
+# run.sh builds the tree, guide included: a first run needs a stand-in setup picture.
+[ -f "$shots/setup.png" ] || cp "$shots/kiosk-idle.png" "$shots/setup.png"
+EBX_RUN_ARGS=/setup EBX_RUN_SECONDS=15 "$root/tools/run.sh" >/dev/null
+last=$(ls "$tree/screenshots"/shot-*.png | tail -1)
+# The dialog on the virtual desktop's plain background: cut the background away.
+store "$last" "-trim +repage" setup.png
+ls -l "$shots"

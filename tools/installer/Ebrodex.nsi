@@ -1,0 +1,276 @@
+; The terminal's installer. makensis -DVERSION=1.2.3 -DSTAGE=<folder of the files>
+;   -DFILES=<list of them, files.nsh> -DOUTFILE=<installer> Ebrodex.nsi
+;
+; First install (normally by an administrator): the files, the Start menu and the
+; uninstall entry; the folder is remembered. Update ("/SILENT /LANG=RU", run by the
+; terminal's update script as the kiosk's own user, no elevation): only the files, into
+; the remembered folder. Either way the terminal is started afterwards with
+; "/install /setup": setup mode while no settings exist, the kiosk itself after that.
+
+Unicode true
+ManifestDPIAware true
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!include MUI2.nsh
+!include LogicLib.nsh
+!include FileFunc.nsh
+
+!define PRODUCT "Ebrodex"
+!define COMPANY "Korvath"
+!define REG_KEY "Software\${COMPANY}\${PRODUCT}"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
+; An exe still closing (the terminal hands over just before the installer runs) is waited
+; for this many times 200 ms in all before the installer gives up.
+!define FREE_WAIT_TICKS 50
+
+Name "${PRODUCT} ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "C:\${COMPANY}\${PRODUCT}"
+InstallDirRegKey HKLM "${REG_KEY}" "InstallFolder"
+ShowInstDetails show
+
+VIProductVersion "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "ProductName" "${PRODUCT}"
+VIAddVersionKey /LANG=1049 "CompanyName" "${COMPANY}"
+VIAddVersionKey /LANG=1049 "FileDescription" "Установка ${PRODUCT}"
+VIAddVersionKey /LANG=1049 "FileVersion" "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "ProductVersion" "${VERSION}.0"
+VIAddVersionKey /LANG=1049 "LegalCopyright" "© ${COMPANY}"
+
+!define MUI_ABORTWARNING
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+!insertmacro MUI_LANGUAGE "Russian"
+!insertmacro MUI_LANGUAGE "English"
+
+LangString InUse ${LANG_RUSSIAN} "Файл занят другой программой: "
+LangString InUse ${LANG_ENGLISH} "A file is in use by another program: "
+LangString NotReplaced ${LANG_RUSSIAN} "Не удалось заменить файл: "
+LangString NotReplaced ${LANG_ENGLISH} "Could not replace the file: "
+LangString SetupLink ${LANG_RUSSIAN} "Ebrodex - настройка"
+LangString SetupLink ${LANG_ENGLISH} "Ebrodex - setup"
+LangString GuideLink ${LANG_RUSSIAN} "Руководство администратора"
+LangString GuideLink ${LANG_ENGLISH} "Administrator's guide"
+
+Var IsUpdate   ; 1 when a program is already installed in the folder
+Var IsAdmin    ; 1 when the installer runs with administrator rights
+Var Blocked    ; the first file that stayed in use
+Var Ticks      ; waits spent on files in use
+Var Failed     ; the first file that could not be replaced
+
+; Reads "/SILENT" and "/LANG=RU" (or "EN") as the update script passes them.
+!macro READ_SWITCHES
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/SILENT" $R1
+  ${IfNot} ${Errors}
+    SetSilent silent
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/LANG=" $R1
+  ${IfNot} ${Errors}
+    ${If} $R1 == "RU"
+      StrCpy $LANGUAGE ${LANG_RUSSIAN}
+    ${ElseIf} $R1 == "EN"
+      StrCpy $LANGUAGE ${LANG_ENGLISH}
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+!macro READ_ACCOUNT
+  StrCpy $IsAdmin 0
+  UserInfo::GetAccountType
+  Pop $R2
+  ${If} $R2 == "Admin"
+    StrCpy $IsAdmin 1
+  ${EndIf}
+!macroend
+
+Function .onInit
+  !insertmacro READ_SWITCHES
+  !insertmacro READ_ACCOUNT
+  ; A first install by a user without administrator rights is remembered for that user.
+  ${If} $INSTDIR == "C:\${COMPANY}\${PRODUCT}"
+    ReadRegStr $R3 HKLM "${REG_KEY}" "InstallFolder"
+    ${If} $R3 == ""
+      ReadRegStr $R3 HKCU "${REG_KEY}" "InstallFolder"
+      ${If} $R3 != ""
+        StrCpy $INSTDIR $R3
+      ${EndIf}
+    ${EndIf}
+  ${EndIf}
+FunctionEnd
+
+; Waits until the file is missing or can be opened for writing (an exe still running
+; cannot), spending at most FREE_WAIT_TICKS waits over all files together.
+Function WaitFree
+  Exch $0
+  Push $1
+  ${Do}
+    ${IfNot} ${FileExists} $0
+      ${Break}
+    ${EndIf}
+    ClearErrors
+    FileOpen $1 $0 a
+    ${IfNot} ${Errors}
+      FileClose $1
+      ${Break}
+    ${EndIf}
+    ${If} $Ticks >= ${FREE_WAIT_TICKS}
+      StrCpy $Blocked $0
+      ${Break}
+    ${EndIf}
+    IntOp $Ticks $Ticks + 1
+    Sleep 200
+  ${Loop}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!macro EBX_WAIT_FREE path
+  ${If} $Blocked == ""
+    Push "$INSTDIR\${path}"
+    Call WaitFree
+  ${EndIf}
+!macroend
+
+; The new file is put beside the old one first, so that nothing old is removed before
+; every new file is on disk.
+!macro EBX_EXTRACT path
+  File "/oname=$INSTDIR\${path}.new" "${STAGE}/${path}"
+!macroend
+
+!macro EBX_REPLACE path
+  ${If} $Failed == ""
+    ClearErrors
+    Delete "$INSTDIR\${path}"
+    ${IfNot} ${Errors}
+      Rename "$INSTDIR\${path}.new" "$INSTDIR\${path}"
+    ${EndIf}
+    ${If} ${Errors}
+      StrCpy $Failed "$INSTDIR\${path}"
+    ${EndIf}
+  ${EndIf}
+!macroend
+
+!macro EBX_DROP_NEW path
+  Delete "$INSTDIR\${path}.new"
+!macroend
+
+!macro EBX_REMOVE path
+  Delete "$INSTDIR\${path}"
+!macroend
+
+!macro EBX_MAKE_DIR path
+  CreateDirectory "$INSTDIR\${path}"
+!macroend
+
+!macro EBX_REMOVE_DIR path
+  RMDir "$INSTDIR\${path}"
+!macroend
+
+; files.nsh calls EBX_DIR for every folder and EBX_FILE for every file, in that order.
+!macro FOR_EACH_FILE dirMacro fileMacro
+  !define EBX_DIR "!insertmacro ${dirMacro}"
+  !define EBX_FILE "!insertmacro ${fileMacro}"
+  !include "${FILES}"
+  !undef EBX_DIR
+  !undef EBX_FILE
+!macroend
+
+!macro NOTHING path
+!macroend
+
+; The remembered folder and the uninstall entry, for all users (HKLM) or for the one.
+!macro REGISTER root
+  WriteRegStr ${root} "${REG_KEY}" "InstallFolder" "$INSTDIR"
+  WriteRegStr ${root} "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
+  WriteRegStr ${root} "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr ${root} "${UNINSTALL_KEY}" "Publisher" "${COMPANY}"
+  WriteRegStr ${root} "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr ${root} "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
+  WriteRegDWORD ${root} "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD ${root} "${UNINSTALL_KEY}" "NoRepair" 1
+!macroend
+
+Function Fail
+  Exch $0
+  DetailPrint $0
+  SetErrorLevel 2
+  Abort $0
+FunctionEnd
+
+Section "Ebrodex"
+  ${If} ${FileExists} "$INSTDIR\${PRODUCT}.exe"
+    StrCpy $IsUpdate 1
+  ${Else}
+    StrCpy $IsUpdate 0
+  ${EndIf}
+  StrCpy $Ticks 0
+  StrCpy $Blocked ""
+  StrCpy $Failed ""
+
+  SetOutPath "$INSTDIR"
+  !insertmacro FOR_EACH_FILE EBX_MAKE_DIR EBX_WAIT_FREE
+  !insertmacro EBX_WAIT_FREE "Uninstall.exe"
+  ${If} $Blocked != ""
+    Push "$(InUse)$Blocked"
+    Call Fail
+  ${EndIf}
+
+  !insertmacro FOR_EACH_FILE NOTHING EBX_EXTRACT
+  !insertmacro FOR_EACH_FILE NOTHING EBX_REPLACE
+  ${If} $Failed != ""
+    !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+    Push "$(NotReplaced)$Failed"
+    Call Fail
+  ${EndIf}
+  WriteUninstaller "$INSTDIR\Uninstall.exe"
+
+  ${If} $IsUpdate == 0
+    ${If} $IsAdmin == 1
+      SetShellVarContext all
+      !insertmacro REGISTER HKLM
+    ${Else}
+      SetShellVarContext current
+      !insertmacro REGISTER HKCU
+    ${EndIf}
+    CreateDirectory "$SMPROGRAMS\${PRODUCT}"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(SetupLink).lnk" "$INSTDIR\${PRODUCT}.exe" "/setup"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(GuideLink).lnk" "$INSTDIR\Help\Oriel.Quorum.User.Guide.RU.pdf"
+  ${EndIf}
+
+  ; Setup mode on a first install (no settings yet), the kiosk after an update: an
+  ; update never leaves the terminal down.
+  Exec '"$INSTDIR\${PRODUCT}.exe" /install /setup'
+SectionEnd
+
+Function un.onInit
+  !insertmacro READ_SWITCHES
+  !insertmacro READ_ACCOUNT
+FunctionEnd
+
+; Removes the program's own files; the terminal's data folder (settings, connections)
+; and a work log beside the program stay.
+Section "Uninstall"
+  !insertmacro FOR_EACH_FILE NOTHING EBX_REMOVE
+  !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+  !insertmacro FOR_EACH_FILE EBX_REMOVE_DIR NOTHING
+  Delete "$INSTDIR\Uninstall.exe"
+  RMDir "$INSTDIR"
+
+  SetShellVarContext current
+  RMDir /r "$SMPROGRAMS\${PRODUCT}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "${REG_KEY}"
+  ${If} $IsAdmin == 1
+    SetShellVarContext all
+    RMDir /r "$SMPROGRAMS\${PRODUCT}"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKLM "${REG_KEY}"
+  ${EndIf}
+SectionEnd
