@@ -168,8 +168,9 @@ TEST(Installer, DISABLED_HelpButtonOpensTheInstalledGuide) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(ClickControl(dialog, 1018));  // "Справка"
     ASSERT_TRUE(WaitForFile(record, 30000)) << "the guide was not opened";
-    const std::string opened = ReadFileBytes(record);
-    EXPECT_NE(opened.find("\n" + WideToUtf8(kInstallFolder + L"\\" + kGuide) + "\n"), std::string::npos) << opened;
+    // The recorder's lines: its start time, then each argument.
+    const std::wstring opened = Utf8ToWide(ReadFileBytes(record));
+    EXPECT_EQ(opened.substr(opened.find(L'\n') + 1), kInstallFolder + L"\\" + kGuide + L"\n");
     setup.Close(dialog);
     EXPECT_TRUE(setup.WaitForExit(60000));
 }

@@ -29,7 +29,9 @@ void LeaveDataFiles(const std::wstring& folder, const std::wstring& stamp, bool 
         ASSERT_TRUE(record.SaveMeasure(folder + L"\\" + stamp + L".measure"));
     }
     static const char nothing = 0;
-    if (quodex) ASSERT_TRUE(WriteProductFile(folder + L"\\" + stamp + L".quodex", &nothing, 0));
+    if (quodex) {
+        ASSERT_TRUE(WriteProductFile(folder + L"\\" + stamp + L".quodex", &nothing, 0));
+    }
 }
 
 void SetProfile(const std::wstring& folder, const std::wstring& key, const std::wstring& value) {
@@ -141,7 +143,9 @@ TEST_F(TestReportTest, ListsTheTestsOfTheRangeWithTheVerdictTheFilesTell) {
         EXPECT_EQ(test.stamp, expected[i].stamp);
         EXPECT_EQ(test.verdict, expected[i].verdict);
         EXPECT_EQ(test.photo.empty(), !expected[i].photo);
-        if (expected[i].photo) EXPECT_EQ(test.photo, Folder(expected[i].folder) + L"\\" + expected[i].stamp + L".ebrodex.png");
+        if (expected[i].photo) {
+            EXPECT_EQ(test.photo, Folder(expected[i].folder) + L"\\" + expected[i].stamp + L".ebrodex.png");
+        }
         EXPECT_NE(test.note.find(expected[i].note), std::wstring::npos) << WideToUtf8(test.note);
     }
     EXPECT_EQ(report.tests[3].name, L"Петров; Пётр");

@@ -78,7 +78,10 @@ std::string FileUrl(const std::wstring& path) {
 std::string CsvReport(const TestReport& report) {
     std::string out = "\xEF\xBB\xBF";
     const auto row = [&out](const std::vector<std::wstring>& fields) {
-        for (size_t i = 0; i < fields.size(); ++i) out += (i ? ";" : "") + CsvField(fields[i]);
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (i) out += ';';
+            out += CsvField(fields[i]);
+        }
         out += "\r\n";
     };
     row({L"Дата", L"Время", L"Сотрудник", L"Табельный номер", L"Папка", L"Результат", L"Фото", L"Примечание"});
