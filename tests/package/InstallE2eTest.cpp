@@ -215,6 +215,11 @@ TEST(Installer, UninstallRemovesTheProgramAndKeepsTheDataFolder) {
     ASSERT_TRUE(FileExists(kInstallFolder + L"\\Uninstall.exe"));
     WriteUpdateSettings();
     const std::string settings = ReadFileBytes(DataFolderPath() + L"\\ebrodex.profile");
+    const std::wstring log = kInstallFolder + L"\\Ebrodex.log";
+    // As a terminal with logging on leaves it.
+    if (!FileExists(log)) {
+        ASSERT_TRUE(WriteFileBytes(log, "\xFF\xFE"));
+    }
     // "_?=" runs the uninstaller in place, so the test can wait for it.
     EXPECT_EQ(RunToEnd(kInstallFolder + L"\\Uninstall.exe", {L"/SILENT", L"_?=" + kInstallFolder}), 0u);
     for (const auto& file : kProgramFiles) {
