@@ -16,9 +16,13 @@ if [ -n "${EBX_UPDATE_LINK+set}" ]; then
 fi
 cmake --build "$tree" --target ebx_package
 version=$(sed -n 's/^Build=//p' "$tree/package/Ebrodex/Version" | tr -d '\r')
-echo "Installer: $tree/package/EbrodexSetup-$version.exe"
+installer=$tree/package/EbrodexSetup-$version.exe
+echo "Installer: $installer"
+if [ "$(stat -c %s "$installer")" -le 1048576 ]; then
+  echo "Warning: the terminal's internet road refuses an installer of 1 MiB or less" >&2
+fi
 echo "Zip:       $tree/package/Ebrodex-$version.zip"
 echo "Guide:     $tree/package/Ebrodex/Help/Oriel.Quorum.User.Guide.RU.pdf"
 if [ $# -ge 1 ]; then
-  "$root/tools/make-update-folder.sh" "$tree/package/EbrodexSetup-$version.exe" "$1" "$version"
+  "$root/tools/make-update-folder.sh" "$installer" "$1" "$version"
 fi
