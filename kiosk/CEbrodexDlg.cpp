@@ -225,14 +225,11 @@ void CEbrodexDlg::OnSlideshowTimer(unsigned id) {
 
 double CEbrodexDlg::Now() const { return fw::LocalNowOleDate(); }
 
-// Placeholder: the result recording writes the photo and the data files here.
-bool CEbrodexDlg::RegisterAlcoData(LampCode, const TestRecord&) {
-    Log(L"RegisterAlcoData");
-    return true;
+bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
+    return recorder_.RegisterAlcoData(lamp, record);
 }
 
-// Placeholder: the result recording saves the result into "patient.profile" here.
-bool CEbrodexDlg::SaveTestResult(const TestRecord&) { return true; }
+bool CEbrodexDlg::SaveTestResult(const TestRecord& record) { return recorder_.SaveTestResult(record); }
 
 int CEbrodexDlg::HolderConnectionCount() const { return setupHolder_.ConnectionCount(); }
 std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.BackgroundsPath(); }

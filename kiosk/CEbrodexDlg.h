@@ -10,6 +10,7 @@
 #include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
+#include "kiosk/CTestRecorder.h"
 #include "kiosk/IKioskCamera.h"
 #include "kiosk/screen/CScreenComposer.h"
 #include "kiosk/screen/CSlideshow.h"
@@ -98,6 +99,7 @@ private:
     screen::CSlideshow slideshow_{*this};
     screen::ScreenMessages messages_;
     EmployeeInfo employee_;
+    CTestRecorder recorder_{camera_, employee_};
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CJobSlot testerJob_;

@@ -1,6 +1,11 @@
 #pragma once
-// The live picture as the kiosk supervises it; the webcam holder implements it.
+// The live picture as the kiosk supervises it, and the frame a test's photo is made
+// from; the webcam holder implements it.
 #include "framework/Win32.h"
+
+#include <gdiplus.h>
+
+#include <memory>
 
 class IKioskCamera {
 public:
@@ -11,9 +16,12 @@ public:
     virtual bool StartCapture(int width, int height, HWND window) = 0;
     virtual void StopCapture() = 0;
     virtual void Show(bool visible) = 0;
+    // The newest frame of the running capture as a bitmap of the caller's own; null when
+    // the capture is not running or has delivered no frame yet.
+    virtual std::unique_ptr<Gdiplus::Bitmap> GrabFrame() = 0;
 };
 
-// Used while no webcam holder is fitted: never present, never starts.
+// Used while no webcam holder is fitted: never present, never starts, no frames.
 class CAbsentCamera : public IKioskCamera {
 public:
     bool IsRunning() const override { return false; }
@@ -21,4 +29,5 @@ public:
     bool StartCapture(int, int, HWND) override { return false; }
     void StopCapture() override {}
     void Show(bool) override {}
+    std::unique_ptr<Gdiplus::Bitmap> GrabFrame() override { return nullptr; }
 };

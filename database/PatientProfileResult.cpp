@@ -1,0 +1,41 @@
+#include "database/PatientProfileResult.h"
+
+#include "framework/WideFormat.h"
+#include "storage/CKVTKeyFile.h"
+
+#include <climits>
+#include <cwchar>
+
+namespace {
+
+constexpr wchar_t kLastTestKey[] = L"EbrodexDate";
+constexpr wchar_t kLastPositiveKey[] = L"QuodexDate";
+constexpr wchar_t kPositiveCountKey[] = L"QuodexUserRestrictQuantity";
+constexpr unsigned kTriesPerRound = 2;
+
+// A missing or non-numeric counter counts 0.
+int CounterValue(const CKVTKeyFile& profile) {
+    std::wstring text;
+    if (!profile.GetValue(kPositiveCountKey, text)) return 0;
+    const long value = std::wcstol(text.c_str(), nullptr, 10);
+    return value < 0 ? 0 : value >= INT_MAX ? INT_MAX - 1 : static_cast<int>(value);
+}
+
+}  // namespace
+
+bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, const ResultDates& dates,
+                         const ProfileSavePauses& pauses) {
+    CKVTKeyFile profile;
+    if (!profile.Open(profilePath, kProfileOpenTries, pauses.openWaitMs)) return false;
+    const auto marker = CKVTKeyFile::ScrambledMarker;
+    const bool positive = alcoholState > 0;
+    if (positive) profile.SetValue(kPositiveCountKey, fw::Format(L"%d", CounterValue(profile) + 1), marker);
+    profile.SetValue(kLastTestKey, dates.ebrodexDate, marker);
+    // Only a positive result has a value of its own for this key; another terminal's
+    // value is never replaced by an empty or an earlier employee's one.
+    if (positive) profile.SetValue(kLastPositiveKey, dates.quodexDate, marker);
+    for (unsigned round = 1; round <= kProfileSaveRounds; ++round) {
+        if (profile.SaveRetry(kTriesPerRound, pauses.roundUnitMs * round)) return true;
+    }
+    return false;
+}

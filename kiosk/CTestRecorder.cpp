@@ -1,0 +1,79 @@
+#include "kiosk/CTestRecorder.h"
+
+#include "app/EventLog.h"
+#include "database/EmployeeLookup.h"
+#include "database/TestDataFiles.h"
+#include "database/TestPhoto.h"
+#include "database/TestStamp.h"
+#include "framework/OleDate.h"
+#include "framework/WideFormat.h"
+
+namespace {
+
+constexpr wchar_t kPhotoPathFormat[] = L"%s\\%s\\%s.ebrodex.png";
+constexpr wchar_t kDataPathFormat[] = L"%s\\%s\\%s.%s";
+
+std::wstring StampOf(double testTime) {
+    SYSTEMTIME time{};
+    if (!fw::SystemTimeFromOleDate(testTime, time)) ::GetLocalTime(&time);
+    return FormatTestStamp(time);
+}
+
+}  // namespace
+
+bool CTestRecorder::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
+    if (lamp != LampRed && lamp != LampGreen) return false;
+    Log(L"RegisterAlcoData");
+    const std::wstring stamp = StampOf(record.testTime);
+    const std::wstring& database = employee_.databaseFolder;
+    const std::wstring& employee = employee_.employeeFolder;
+    if (!SaveTestPhoto(fw::Format(kPhotoPathFormat, database.c_str(), employee.c_str(), stamp.c_str()), stamp)) {
+        Log(L"RegisterAlcoData: failed");
+        return false;
+    }
+    if (lamp == LampGreen) return true;
+    // Its failure after three tries has no log line of its own.
+    return WriteAlcoholDataFiles(
+        fw::Format(kDataPathFormat, database.c_str(), employee.c_str(), stamp.c_str(), L"measure"),
+        pauses_.dataFileRetryMs);
+}
+
+bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& stamp) {
+    IKioskCamera& camera = *camera_;
+    cameraPresent_ = camera.IsCameraPresent();
+    if (!cameraPresent_) {
+        resultDates_.ebrodexDate = stamp;
+        return true;
+    }
+    // A camera that is listed but failed to start would otherwise block every test.
+    if (!camera.IsRunning()) {
+        Log(L"RegisterAlcoData: the camera is not capturing, the test is recorded without a photo");
+        resultDates_.ebrodexDate = stamp;
+        return true;
+    }
+    const std::unique_ptr<Gdiplus::Bitmap> frame = camera.GrabFrame();
+    if (!frame) return false;
+    // A frame below 512 on either side is saved at its own size.
+    const bool small =
+        frame->GetWidth() < static_cast<UINT>(kTestPhotoSide) || frame->GetHeight() < static_cast<UINT>(kTestPhotoSide);
+    const std::unique_ptr<Gdiplus::Bitmap> fitted = small ? nullptr : FitTestPhoto(*frame);
+    if (!small && !fitted) return false;
+    CLSID png{};
+    if (GetPngEncoder(png) < 0) return false;
+    SavePng(fitted ? *fitted : *frame, path, png);  // a photo that cannot be written is not reported
+    resultDates_.ebrodexDate = stamp;
+    return true;
+}
+
+bool CTestRecorder::SaveTestResult(const TestRecord& record) {
+    // A positive result's stamp is also its QuodexDate.
+    if (record.Refuses()) resultDates_.quodexDate = resultDates_.ebrodexDate;
+    const std::wstring profile =
+        EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + kPatientProfileFile;
+    if (SaveResultToProfile(profile, record.alcoholState, resultDates_, pauses_.profile)) {
+        Log(L"Test data successfully saved to patient.profile.");
+        return true;
+    }
+    Log(L"Error writing to patient.profile! All data lost. Abnormal termination of testing.");
+    return false;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Recording one test in the employee's folder: the photo at the moment of the reading,
+// the data files after a positive result, and the result in the employee's
+// "patient.profile". Runs on the kiosk's window thread; the state machine fixes the
+// test's record and the dialog hands it here from the lamp handler and the result step.
+#include "database/EmployeeInfo.h"
+#include "database/PatientProfileResult.h"
+#include "database/TestRecord.h"
+#include "kiosk/IKioskCamera.h"
+
+#include <memory>
+#include <string>
+
+// Pauses of the recording, in milliseconds; tests shorten them.
+struct RecordingPauses {
+    unsigned dataFileRetryMs = 500;
+    ProfileSavePauses profile;
+};
+
+class CTestRecorder {
+public:
+    // Both are the dialog's own: the camera it has fitted and the employee it found.
+    CTestRecorder(const std::unique_ptr<IKioskCamera>& camera, const EmployeeInfo& employee)
+        : camera_(camera), employee_(employee) {}
+
+    // A new test begins (entering ModeReadAlco): the previous test's dates go.
+    void BeginTest() { resultDates_ = ResultDates{}; }
+
+    // A lit lamp of the record's test: the photo named by the stamp of its time and, for
+    // red, the data files. False when the test could not be registered (no frame from a
+    // running camera, no PNG encoder, data files not written): the next reading tries again.
+    bool RegisterAlcoData(LampCode lamp, const TestRecord& record);
+    // The photo for a test of this stamp; records the stamp as the test's EbrodexDate.
+    bool SaveTestPhoto(const std::wstring& path, const std::wstring& stamp);
+    // The result step's save into the employee's profile, with its log line either way.
+    bool SaveTestResult(const TestRecord& record);
+
+    const ResultDates& Dates() const { return resultDates_; }
+    // Whether the system listed a video capture device at the last photo.
+    bool CameraPresent() const { return cameraPresent_; }
+
+    void SetPauses(const RecordingPauses& pauses) { pauses_ = pauses; }
+
+private:
+    const std::unique_ptr<IKioskCamera>& camera_;
+    const EmployeeInfo& employee_;
+    ResultDates resultDates_;
+    bool cameraPresent_ = false;
+    RecordingPauses pauses_;
+};
