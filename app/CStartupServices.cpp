@@ -1,16 +1,21 @@
 #include "app/IStartupServices.h"
 
 #include "framework/Win32.h"
+#include "update/CUpdater.h"
 
 namespace {
 
-// Stands in for the network-folder updater until it exists: never finds a newer version.
-class CNoUpdateCheck : public IUpdateCheck {
+// The start routine's view of the updater: the network-folder road only.
+class CLocalUpdateCheck : public IUpdateCheck {
 public:
-    bool CheckLocal(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) override {
-        return false;
+    bool CheckLocal(const std::wstring& versionFile, const std::wstring& descriptionFile,
+                    const std::wstring& programFolder, const std::wstring& workFolder) override {
+        return updater_.CheckLocal(versionFile, descriptionFile, programFolder, workFolder);
     }
-    bool LaunchLocal(const std::wstring&) override { return false; }
+    bool LaunchLocal(const std::wstring& language) override { return updater_.LaunchLocal(language); }
+
+private:
+    CUpdater updater_;
 };
 
 }  // namespace
@@ -26,4 +31,4 @@ void CStartupServices::ShowMessage(const std::wstring& text, const std::wstring&
     ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), MB_OK);
 }
 
-std::unique_ptr<IUpdateCheck> CStartupServices::CreateUpdater() { return std::make_unique<CNoUpdateCheck>(); }
+std::unique_ptr<IUpdateCheck> CStartupServices::CreateUpdater() { return std::make_unique<CLocalUpdateCheck>(); }

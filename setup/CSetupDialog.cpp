@@ -6,7 +6,7 @@
 #include "framework/WideFormat.h"
 #include "setup/OwnedListItems.h"
 #include "setup/SetupResources.h"
-#include "setup/VersionFile.h"
+#include "update/VersionFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
 

@@ -2,7 +2,7 @@
 // the version shown in the setup dialog's caption.
 #include "setup/TerminalMessages.h"
 #include "setup/TerminalSettings.h"
-#include "setup/VersionFile.h"
+#include "update/VersionFile.h"
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/support/TestHelpers.h"
 

@@ -7,6 +7,7 @@
 #include <knownfolders.h>
 
 #include <memory>
+#include <sstream>
 #include <vector>
 
 namespace testing_support {
@@ -99,6 +100,13 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     DWORD written = 0;
     return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
+}
+
+std::vector<std::string> ReadLines(const std::wstring& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadFileBytes(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
 }
 
 std::wstring ReadUtf16File(const std::wstring& path) {

@@ -28,6 +28,8 @@ bool WipeFolder(const std::wstring& folder);
 bool FileExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// A narrow text file's lines (LF-separated, as ArgRecorder writes its record).
+std::vector<std::string> ReadLines(const std::wstring& path);
 // A UTF-16LE file's text without its byte-order mark.
 std::wstring ReadUtf16File(const std::wstring& path);
 bool WaitForFile(const std::wstring& path, DWORD timeoutMs);

@@ -1,6 +1,10 @@
 // A stand-in for a program started by another one: writes the time it started
 // (FILETIME ticks) and its arguments, one per line, to the file named by its
 // first argument. The file appears whole (written aside, then renamed).
+// When the environment names a file in EBX_ARG_RECORD (a stand-in started by a program
+// that chooses its own arguments, such as Restarter or an installer), it writes there
+// instead: the ticks, its current folder, the show command it was given
+// (STARTUPINFO.wShowWindow, -1 when none), then every argument.
 #include "framework/Win32.h"
 
 #include <string>
@@ -24,6 +28,25 @@ std::string Utf8(const wchar_t* text) {
     return out;
 }
 
+std::wstring EnvironmentValue(const wchar_t* name) {
+    wchar_t value[MAX_PATH * 2] = {};
+    const DWORD length = ::GetEnvironmentVariableW(name, value, MAX_PATH * 2);
+    return length > 0 && length < MAX_PATH * 2 ? std::wstring(value, length) : std::wstring();
+}
+
+std::string ShowCommand() {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    ::GetStartupInfoW(&startup);
+    return (startup.dwFlags & STARTF_USESHOWWINDOW) ? std::to_string(startup.wShowWindow) : std::string("-1");
+}
+
+std::string CurrentFolder() {
+    wchar_t folder[MAX_PATH * 2] = {};
+    ::GetCurrentDirectoryW(MAX_PATH * 2, folder);
+    return Utf8(folder);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
@@ -31,11 +54,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ::GetSystemTimeAsFileTime(&now);
     int count = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!argv || count < 2) return 2;
+    if (!argv) return 2;
     const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     std::string text = std::to_string(ticks) + "\n";
-    for (int i = 2; i < count; ++i) text += Utf8(argv[i]) + "\n";
-    const bool ok = WriteAll(argv[1], text);
+    std::wstring record = EnvironmentValue(L"EBX_ARG_RECORD");
+    int first = 1;
+    if (!record.empty()) {
+        text += CurrentFolder() + "\n" + ShowCommand() + "\n";
+    } else if (count >= 2) {
+        record = argv[1];
+        first = 2;
+    } else {
+        ::LocalFree(argv);
+        return 2;
+    }
+    for (int i = first; i < count; ++i) text += Utf8(argv[i]) + "\n";
+    const bool ok = WriteAll(record, text);
     ::LocalFree(argv);
     return ok ? 0 : 1;
 }
