@@ -53,6 +53,7 @@ CSetupDialog::CSetupDialog() : CDialog(IDD_SETUP_DIALOG) {
     OnNotify(IDC_CONNECTION_LIST, LVN_DELETEALLITEMS, [](NMHDR*) -> LRESULT { return FALSE; });
     OnTimer(kRefreshTimer, [this] { OnRefreshTimer(); });
     OnTimer(kUpdateCheckTimer, [this] { OnUpdateCheckTimer(); });
+    OnMessage(WM_UPDATE_FOUND, [this](WPARAM, LPARAM) { return OnUpdateFound(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) -> LRESULT {
         OnDestroy();
         return Default();
@@ -256,13 +257,21 @@ void CSetupDialog::OnRefreshTimer() {
     SetTimer(kRefreshTimer, kRefreshIntervalMs);
 }
 
-// The internet update check belongs to the updater; until it is built the check finds
-// nothing, so the timer only fires once and ends.
-void CSetupDialog::OnUpdateCheckTimer() { KillTimer(kUpdateCheckTimer); }
+void CSetupDialog::OnUpdateCheckTimer() {
+    KillTimer(kUpdateCheckTimer);
+    if (!hiddenHolder_) updateCheck_.Start(GetSafeHwnd());
+}
+
+LRESULT CSetupDialog::OnUpdateFound() {
+    return updateCheck_.OnUpdateFound([this](const std::wstring& text, const std::wstring& caption, UINT type) {
+        return ShowMessageBox(text, caption, type);
+    });
+}
 
 void CSetupDialog::OnDestroy() {
     KillTimer(kRefreshTimer);
     KillTimer(kUpdateCheckTimer);
+    updateCheck_.Stop();
     // Frees every record (and its card index) while the handlers still run.
     list_.DeleteAllItems();
 }

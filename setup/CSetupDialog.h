@@ -6,6 +6,7 @@
 #include "database/IConnectionList.h"
 #include "framework/CDialog.h"
 #include "framework/Controls.h"
+#include "setup/CSetupUpdateCheck.h"
 #include "setup/TerminalSettings.h"
 
 #include <array>
@@ -76,6 +77,7 @@ private:
     void MoveSelected(int step);
     void OnRefreshTimer();
     void OnUpdateCheckTimer();
+    LRESULT OnUpdateFound();
     void OnDestroy();
 
     bool hiddenHolder_ = false;
@@ -85,4 +87,6 @@ private:
     TerminalSettings settings_;
     // The hidden holder's loaded card indexes while its list is made anew.
     CardIndexKeeper keptIndexes_;
+    // Setup mode's internet update check (timer 2); never run by the hidden holder.
+    CSetupUpdateCheck updateCheck_;
 };

@@ -21,6 +21,7 @@ constexpr std::uint32_t kSmallestInstaller = 1048576;  // an installer must be l
 constexpr DWORD kPieceSize = 100000;
 constexpr DWORD kDestructionWaitMs = 1000;
 constexpr DWORD kRestartWaitMs = 5 * 1000;
+constexpr DWORD kFileRetryMs = 100;
 
 bool AnyEmpty(std::initializer_list<const std::wstring*> values) {
     for (const std::wstring* value : values) {
@@ -34,6 +35,17 @@ bool WriteAll(HANDLE file, const BYTE* data, DWORD size) {
     return ::WriteFile(file, data, size, &written, nullptr) && written == size;
 }
 
+// The installer file, exclusively. An earlier download that was let go of may still hold
+// it until its blocked read returns: wait for it rather than fail, as long as we may.
+fw::UniqueFile CreateInstallerFile(const fw::CStoppableThread::Control& control, const std::wstring& path) {
+    for (;;) {
+        fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+        if (file || ::GetLastError() != ERROR_SHARING_VIOLATION || control.stop.load()) return file;
+        ::Sleep(kFileRetryMs);
+    }
+}
+
 // The download thread's work. It holds its own copies of what it needs, so its owner
 // may go away while a read is blocked. The file's digest is checked when the setup page
 // opens next, not here: a download that was cut short is simply fetched again then.
@@ -43,8 +55,7 @@ void DownloadInstaller(const fw::CStoppableThread::Control& control, const std::
     const std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kPieceSize]);
     if (!buffer) return;
     const std::wstring path = folder + L"\\autoinstall.exe";
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    fw::UniqueFile file = CreateInstallerFile(control, path);
     if (!file) return;
     const UniqueInternet session = OpenInternetSession();
     const UniqueInternet request = OpenHttpsUrl(session.get(), url, INTERNET_FLAG_RELOAD);

@@ -33,10 +33,6 @@ void WriteProfile(const std::wstring& path, const Keys& keys) {
     ASSERT_TRUE(file.Save());
 }
 
-unsigned long long Ticks(const FILETIME& time) {
-    return (static_cast<unsigned long long>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
-
 class NetworkUpdate : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -91,13 +87,13 @@ TEST_F(NetworkUpdate, HandsOverWithoutAWindowAndTheInstallerRunsAfterTheTerminal
     EXPECT_FALSE(windowShown);
     EXPECT_EQ(terminal_.ExitCode(), 0u);
     EXPECT_EQ(terminal_log::Messages(Log()), (std::vector<std::wstring>{kChecking, kFound, kStarted}));
-    FILETIME created{}, exited{}, kernel{}, user{};
-    ASSERT_TRUE(::GetProcessTimes(terminal_.Handle(), &created, &exited, &kernel, &user));
+    const unsigned long long exited = ProcessExitTicks(terminal_.Handle());
+    ASSERT_NE(exited, 0u);
 
     ASSERT_TRUE(WaitForFile(Record(), 60000)) << "the installer never ran";
     const std::vector<std::string> lines = ReadLines(Record());
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_GT(std::stoull(lines[0]), Ticks(exited)) << "the installer ran before the terminal had ended";
+    EXPECT_GT(std::stoull(lines[0]), exited) << "the installer ran before the terminal had ended";
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
               (std::vector<std::string>{"/SILENT", "/LANG=RU"}));
 

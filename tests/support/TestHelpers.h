@@ -28,6 +28,9 @@ bool WipeFolder(const std::wstring& folder);
 bool FileExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+// When an ended process ended, in FILETIME ticks (as ArgRecorder records its start); 0 when unknown.
+unsigned long long ProcessExitTicks(HANDLE process);
+
 // A narrow text file's lines (LF-separated, as ArgRecorder writes its record).
 std::vector<std::string> ReadLines(const std::wstring& path);
 // A UTF-16LE file's text without its byte-order mark.

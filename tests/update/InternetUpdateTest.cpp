@@ -3,6 +3,7 @@
 // background download, stopping it, and the hand-over script.
 #include "framework/WideFormat.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/UpdateServer.h"
 #include "update/CMd5.h"
 #include "update/CUpdater.h"
 
@@ -20,16 +21,6 @@ namespace {
 
 constexpr size_t kBigInstaller = 1048576 + 1;
 
-std::wstring ServerFolder() {
-    std::wstring folder = Utf8ToWide(EBX_UPDATE_SERVER_DIR);
-    for (wchar_t& c : folder) {
-        if (c == L'/') c = L'\\';
-    }
-    return folder;
-}
-
-int Port(const wchar_t* name) { return std::stoi(ReadFileBytes(ServerFolder() + L"\\" + name)); }
-
 std::string RandomBytes(size_t size, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(size, '\0');
@@ -45,8 +36,8 @@ protected:
         // Names of this test's own: WinINet may answer a repeated address from its cache.
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         prefix_ = Utf8ToWide(info->name()) + fw::Format(L"-%lu-", ::GetCurrentProcessId());
-        https_ = fw::Format(L"https://localhost:%d/", Port(L"https-port"));
-        http_ = fw::Format(L"http://localhost:%d/", Port(L"http-port"));
+        https_ = UpdateServerUrl(true);
+        http_ = UpdateServerUrl(false);
     }
     void TearDown() override {
         WipeFolder(program_);
@@ -55,9 +46,9 @@ protected:
 
     // A file on the server; its digest.
     std::wstring Serve(const std::wstring& name, const std::string& bytes) const {
-        const std::wstring path = ServerFolder() + L"\\www\\" + prefix_ + name;
-        EXPECT_TRUE(WriteFileBytes(path, bytes));
-        return Md5OfFile(path);
+        const std::wstring md5 = ServeUpdateFile(prefix_ + name, bytes);
+        EXPECT_EQ(md5.size(), 32u);
+        return md5;
     }
     std::wstring Name(const std::wstring& name) const { return prefix_ + name; }
     void WriteVersion(const std::wstring& build, const std::wstring& link) const {
@@ -75,6 +66,8 @@ protected:
     }
     bool Check(CUpdater& updater) const { return updater.CheckInternet(program_ + L"\\Version", program_, download_); }
     std::wstring Downloaded() const { return download_ + L"\\autoinstall.exe"; }
+    // The download's request has reached the server (the check's came before it).
+    static bool WaitForDownloadRequest(const std::wstring& path) { return WaitForUpdateRequests(path, 2, 30000); }
     static bool WaitForDownload(const CUpdater& updater) {
         return WaitUntil([&] { return !updater.DownloadRunning(); }, 60000);
     }
@@ -190,7 +183,7 @@ TEST_F(InternetUpdate, DownloadWritesTheInstallerThatMatchesItsDigest) {
 
 TEST_F(InternetUpdate, ACutDownloadFailsTheDigestAndIsFetchedAgain) {
     Offer(kBigInstaller);
-    const std::wstring cut = ServerFolder() + L"\\www\\" + Name(L"installer.exe.cut");
+    const std::wstring cut = UpdateServerFolder() + L"\\www\\" + Name(L"installer.exe.cut");
     ASSERT_TRUE(WriteFileBytes(cut, ""));
     {
         CUpdater updater;
@@ -221,20 +214,15 @@ TEST_F(InternetUpdate, WithoutADigestEveryDownloadFailsTheComparison) {
     EXPECT_FALSE(FileMatchesMd5(Downloaded(), updater.RemoteMd5()));
 }
 
-// A server that keeps sending slowly: the owner's destruction returns after its one
-// second, the thread is not killed but ends by itself later and lets go of the file.
+// A server that keeps sending slowly (a read blocks for seconds): the owner's destruction
+// returns after its one second, the thread is not killed but ends by itself when its read
+// returns, and lets go of the file.
 TEST_F(InternetUpdate, DestroyingTheUpdaterMidDownloadReturnsWithinASecondAndTheThreadEndsItself) {
     Offer(kBigInstaller * 3, L"slow/" + Name(L"installer.exe"));
     auto updater = std::make_unique<CUpdater>();
     ASSERT_TRUE(Check(*updater));
     ASSERT_TRUE(updater->StartDownload());
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            return ::GetFileAttributesExW(Downloaded().c_str(), GetFileExInfoStandard, &data) && data.nFileSizeLow > 0;
-        },
-        30000))
-        << "the download never wrote anything";
+    ASSERT_TRUE(WaitForDownloadRequest(L"slow/" + Name(L"installer.exe")));
     const auto before = std::chrono::steady_clock::now();
     updater.reset();
     const auto took = std::chrono::steady_clock::now() - before;
@@ -249,16 +237,18 @@ TEST_F(InternetUpdate, DestroyingTheUpdaterMidDownloadReturnsWithinASecondAndThe
             ::CloseHandle(file);
             return true;
         },
-        30000));
+        40000));
     EXPECT_FALSE(FileMatchesMd5(Downloaded(), md5_)) << "the stopped download is incomplete";
 }
 
+// The earlier download is blocked in a read longer than the five seconds it is given:
+// the new one waits for the file it still holds, then fetches the whole installer.
 TEST_F(InternetUpdate, ANewDownloadStopsTheRunningOneFirst) {
     Offer(kBigInstaller * 3, L"slow/" + Name(L"installer.exe"));
     CUpdater updater;
     ASSERT_TRUE(Check(updater));
     ASSERT_TRUE(updater.StartDownload());
-    ASSERT_TRUE(WaitUntil([&] { return FileExists(Downloaded()); }, 30000));
+    ASSERT_TRUE(WaitForDownloadRequest(L"slow/" + Name(L"installer.exe")));
     WriteVersion(L"1.0.0", https_ + Name(L"descriptor2.txt"));
     Serve(L"descriptor2.txt", WideToUtf8(L"1.0.1\r\n" + https_ + Name(L"installer.exe") + L"\r\n" + md5_));
     ASSERT_TRUE(Check(updater));

@@ -7,8 +7,8 @@ STATE_DIR/http-port. Besides plain files, a path prefix chooses how a file is se
   /redirect-to-https/NAME  302 to https://localhost:HTTPS_PORT/NAME
   /partial/NAME            the whole Content-Length, then half the body, then the end
                            (so is a plain NAME while a file NAME.cut exists beside it)
-  /slow/NAME               the whole Content-Length, then 4 KiB every 100 ms, for at most
-                           SLOW_SECONDS (default 8), then the end
+  /slow/NAME               the whole Content-Length, then 4 KiB every half second, for at
+                           most SLOW_SECONDS, then the end
   /nolength/NAME           the body without a Content-Length
 
 Every request is appended to STATE_DIR/requests.log as "METHOD PATH".
@@ -20,7 +20,7 @@ import ssl
 import threading
 import time
 
-SLOW_SECONDS = 8
+SLOW_SECONDS = 12
 
 
 def make_handler(state_dir, ports):
@@ -83,7 +83,7 @@ def make_handler(state_dir, ports):
                             self.wfile.write(data[sent : sent + 4096])
                             self.wfile.flush()
                             sent += 4096
-                            time.sleep(0.1)
+                            time.sleep(0.5)
                     else:
                         self.wfile.write(data)
                     self.close_connection = True

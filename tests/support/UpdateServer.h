@@ -1,0 +1,17 @@
+#pragma once
+// The update tests' web server (tools/update-server): its folder of served files, its
+// ports, and its record of requests.
+#include <string>
+
+namespace testing_support {
+
+// Files under this folder are served by name ("www" + "\" + name).
+std::wstring UpdateServerFolder();
+// "https://localhost:PORT/" (certificate trusted by the test prefix) or "http://localhost:PORT/".
+std::wstring UpdateServerUrl(bool https);
+// Puts a file on the server; its MD5 digest (empty when it could not be written).
+std::wstring ServeUpdateFile(const std::wstring& name, const std::string& bytes);
+// Waits until the server has answered "GET /<path>" at least `count` times.
+bool WaitForUpdateRequests(const std::wstring& path, int count, unsigned long timeoutMs);
+
+}  // namespace testing_support
