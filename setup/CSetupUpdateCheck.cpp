@@ -16,6 +16,8 @@ void CheckForUpdate(const fw::CStoppableThread::Control& control, const std::sha
                     HWND dialog, const std::wstring& moduleFolder, const std::wstring& dataFolder) {
     if (!updater->CheckInternet(moduleFolder + L"\\Version", moduleFolder, dataFolder)) return;
     if (control.stop.load()) return;
+    // Sent without a time-out: the handler may wait for the administrator's answer. The
+    // dialog's own waits for this thread let the message through.
     const LRESULT close = ::SendMessageW(dialog, WM_UPDATE_FOUND, 0, 0);
     if (close != 0 && !control.stop.load()) ::PostMessageW(dialog, WM_CLOSE, 0, 0);
 }

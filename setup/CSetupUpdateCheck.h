@@ -2,7 +2,9 @@
 // The setup page's internet update check: once after the page opens, a thread asks the
 // updater whether the internet offers a newer version; when it does, the dialog (on its
 // own thread, through WM_UPDATE_FOUND) either offers the installer that an earlier
-// opening downloaded and verified, or starts downloading it in the background.
+// opening downloaded and verified, or starts downloading it in the background. A
+// non-zero answer to WM_UPDATE_FOUND makes the thread close the dialog.
+#include "app/WindowMessages.h"
 #include "framework/CStoppableThread.h"
 #include "framework/Win32.h"
 
@@ -11,10 +13,6 @@
 #include <string>
 
 class CUpdater;
-
-// Sent by the check thread to the dialog (wParam 0, lParam 0); a non-zero answer makes
-// the thread close the dialog.
-constexpr UINT WM_UPDATE_FOUND = WM_USER + 43;
 
 class CSetupUpdateCheck {
 public:
