@@ -29,7 +29,8 @@ CSetupUpdateCheck::~CSetupUpdateCheck() { Stop(); }
 void CSetupUpdateCheck::Start(HWND dialog) {
     thread_.Stop(kStopWaitMs, true);
     stopping_ = false;
-    if (!updater_) updater_ = std::make_shared<CUpdater>();
+    // A fresh updater: an earlier check that was let go of may still be writing into its own.
+    updater_ = std::make_shared<CUpdater>();
     thread_.Start([updater = updater_, dialog, module = ModuleFolder,
                    data = DataFolder](const fw::CStoppableThread::Control& control) {
         CheckForUpdate(control, updater, dialog, module, data);
