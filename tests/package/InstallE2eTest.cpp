@@ -242,6 +242,7 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     const std::wstring folder = L"C:\\EbrodexInUse";
     ASSERT_TRUE(WipeFolder(DataFolderPath()));
     EXPECT_EQ(RunToEnd(EBX_INSTALLER, {L"/SILENT", L"/D=" + folder}), 0u);
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Ebrodex", L"InstallFolder"), folder);
     RunningTerminal setup = WaitForTerminal(kSetupCaption, 60000);
     CloseTerminal(setup);
 
@@ -249,7 +250,8 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {folder + L"\\Restarter.exe"}));
     ASSERT_TRUE(WaitForFile(folder + L"\\Restarter.exe.held", 30000));
     const ULONGLONG started = ::GetTickCount64();
-    const DWORD code = RunToEnd(EBX_NEXT_INSTALLER, {L"/SILENT", L"/D=" + folder});
+    // An update as the script runs it: no folder given, the remembered one is used.
+    const DWORD code = RunToEnd(EBX_NEXT_INSTALLER, {L"/SILENT", L"/LANG=RU"});
     const ULONGLONG waited = ::GetTickCount64() - started;
     EXPECT_NE(code, 0u);
     EXPECT_GE(waited, 8000u) << "the file in use is waited for";
@@ -264,7 +266,7 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {folder + L"\\Ebrodex.exe"}));
     ASSERT_TRUE(WaitForFile(folder + L"\\Ebrodex.exe.held", 30000));
     TestProcess update;
-    ASSERT_TRUE(update.Start(EBX_NEXT_INSTALLER, {L"/SILENT", L"/D=" + folder}));
+    ASSERT_TRUE(update.Start(EBX_NEXT_INSTALLER, {L"/SILENT", L"/LANG=RU"}));
     EXPECT_FALSE(update.WaitForExit(2000)) << "waits while the exe is held";
     holder.Terminate();
     ASSERT_TRUE(update.WaitForExit(120000));
