@@ -23,4 +23,15 @@ EBX_RUN_ARGS=/setup EBX_RUN_SECONDS=15 "$root/tools/run.sh" >/dev/null
 last=$(ls "$tree/screenshots"/shot-*.png | tail -1)
 # The dialog on the virtual desktop's plain background: cut the background away.
 store "$last" "-trim +repage" setup.png
+# The demonstration's card is not in its database yet: the kiosk shows the not-found error,
+# the one screen of the run with the warning band's orange left of the text.
+EBX_RUN_SECONDS=45 "$root/tools/run.sh" >/dev/null
+for shot in "$tree/screenshots"/shot-*.png; do
+  pixel=$(/usr/bin/convert "$shot" -crop 1x1+100+540 -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
+  read -r r g b <<<"$pixel"
+  if [ "$r" -gt 120 ] && [ "$r" -gt "$g" ] && [ "$g" -gt "$b" ]; then
+    store "$shot" "" kiosk-not-found.png
+    break
+  fi
+done
 ls -l "$shots"
