@@ -2,6 +2,8 @@
 
 #include "app/EventLog.h"
 #include "app/InstanceWindow.h"
+#include "database/EmployeeLookup.h"
+#include "database/PhotoPurge.h"
 #include "devices/CKVTControlHost.h"
 #include "devices/CTesterWorker.h"
 #include "framework/Handles.h"
@@ -190,8 +192,30 @@ void CEbrodexDlg::StartSearch() {
         machine_.ShowErrorLater(StateNoConnection);
         return;
     }
-    // The employee lookup is not fitted yet: every card is unknown.
-    machine_.ShowErrorLater(StateUserNotFound);
+    if (!FindEmployee(setupHolder_, reader_.cardId, employee_)) {
+        machine_.ShowErrorLater(StateUserNotFound);
+        return;
+    }
+    Log(L"Card ID found");
+    StartPurgeJob();
+    // Placeholder: the repeat-test block of the test flow decides here; until it is
+    // fitted every employee found is tested.
+    StartBreathTest();
+}
+
+void CEbrodexDlg::StartPurgeJob() {
+    purgeJob_.ClearStop();
+    purgeJob_.Start([database = employee_.databaseFolder, employee = employee_.employeeFolder,
+                     &stop = purgeJob_.StopFlag()] { PurgeOldPhotos(database, employee, stop); });
+}
+
+// The previous test's reading, verdict and dates go before the breath test starts.
+void CEbrodexDlg::StartBreathTest() {
+    lastLamp_.exchange(LampNone);
+    machine_.ClearTestRecord();
+    recorder_.BeginTest();
+    machine_.SetActiveState(StateReadAlco);
+    machine_.SetActiveMode(ModeReadAlco);
 }
 
 void CEbrodexDlg::SuperviseCamera() {

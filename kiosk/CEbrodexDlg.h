@@ -78,6 +78,8 @@ private:
     bool HolderHasAvailableDatabase() const;
 
     void StartSearch();
+    void StartPurgeJob();
+    void StartBreathTest();
     void StartTesterJob();
     void StartBackgroundJob(bool waitForList);
 

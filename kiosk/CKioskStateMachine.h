@@ -36,6 +36,8 @@ public:
     void OnLampReading(LampCode lamp);
     // The test registered last; the result step and its save read it.
     const TestRecord& Record() const { return testRecord_; }
+    // A new breath test begins: nothing is registered for it yet.
+    void ClearTestRecord() { testRecord_ = TestRecord{}; }
 
 private:
     void LogMode(std::int32_t mode) const;

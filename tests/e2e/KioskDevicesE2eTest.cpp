@@ -2,6 +2,8 @@
 // driver beside it and the tester simulator on COM ports: the idle screen follows the
 // devices, and a card read while idle runs the search.
 #include "database/ConnectionFiles.h"
+#include "database/TestStamp.h"
+#include "storage/CKVTKeyFile.h"
 #include "tests/devices/DevMgrSimRegistration.h"
 #include "tools/devmgr-sim/DevMgrSimArea.h"
 #include "tests/support/TestHelpers.h"
@@ -138,6 +140,120 @@ TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIs
                L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+}
+
+// A profile value as the terminals read it; "<missing>" when absent.
+std::wstring ProfileValue(const std::wstring& path, const wchar_t* key) {
+    CKVTKeyFile file;
+    std::wstring value;
+    return file.ReadValue(key, value, path) ? value : L"<missing>";
+}
+
+// A test stamp of the last ten minutes.
+bool IsRecentStamp(const std::wstring& text) {
+    SYSTEMTIME stamp{}, now{};
+    FILETIME stampTime{}, nowTime{};
+    ::GetLocalTime(&now);
+    if (!ParseTestStamp(text, stamp) || !::SystemTimeToFileTime(&stamp, &stampTime) ||
+        !::SystemTimeToFileTime(&now, &nowTime)) {
+        return false;
+    }
+    const auto ticks = [](const FILETIME& t) {
+        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    const long long age = ticks(nowTime) - ticks(stampTime);
+    return text.size() == 14 && age >= -10000000LL && age < 600LL * 10000000LL;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found;
+    const HANDLE find = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (::FindNextFileW(find, &found));
+    ::FindClose(find);
+    return names;
+}
+
+// The name of a photo taken the given number of days ago.
+std::wstring PhotoOfDaysAgo(int days) {
+    FILETIME time{};
+    ::GetSystemTimeAsFileTime(&time);
+    ULARGE_INTEGER value{{time.dwLowDateTime, time.dwHighDateTime}};
+    value.QuadPart -= static_cast<unsigned long long>(days) * 864000000000ULL;
+    const FILETIME then{value.LowPart, value.HighPart};
+    FILETIME local{};
+    SYSTEMTIME stamp{};
+    ::FileTimeToLocalFileTime(&then, &local);
+    ::FileTimeToSystemTime(&local, &stamp);
+    return FormatTestStamp(stamp) + L".ebrodex.png";
+}
+
+TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
+    const std::wstring database = work_ + L"\\База";
+    const std::wstring ivanov = database + L"\\Цех 1\\Иванов Иван Иванович";
+    const std::wstring petrov = database + L"\\Цех 1\\Петров Пётр Петрович";
+    // Photos of earlier tests: one 31 days old, one of yesterday.
+    const std::wstring old = PhotoOfDaysAgo(31), recent = PhotoOfDaysAgo(1);
+    ASSERT_TRUE(WriteFileBytes(ivanov + L"\\" + old, "old"));
+    ASSERT_TRUE(WriteFileBytes(ivanov + L"\\" + recent, "recent"));
+    // A photo named by the profile, shown on the panel.
+    ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\gfx\\background2.jpg").c_str(), (ivanov + L"\\фото.jpg").c_str(),
+                            FALSE));
+    {
+        CKVTKeyFile file;
+        ASSERT_TRUE(file.Open(ivanov + L"\\patient.profile", 1, 0));
+        file.SetValue(L"Photo", L"фото.jpg", CKVTKeyFile::ScrambledMarker);
+        ASSERT_TRUE(file.SaveRetry(1, 0));
+    }
+
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
+    ASSERT_NE(window, nullptr);
+    PresentCard("Em-Marine[0000] 026,11068");
+    ASSERT_TRUE(LogShows({L"Query Card ID = [00000000001A2B3C] 026,11068, raw = 'Em-Marine[0000] 026,11068\r\n'",
+                          L"SetActiveState: StateUserSearch", L"Card ID found", L"SetActiveState: StateReadAlco",
+                          L"SetActiveMode: ModeReadAlco"}));
+    EXPECT_TRUE(WaitUntil([&] { return !FileExists(ivanov + L"\\" + old); }, 20000)) << "purged";
+    EXPECT_TRUE(FileExists(ivanov + L"\\" + recent));
+    ASSERT_TRUE(KeepMaximized(window));
+    SaveScreenshot(BinFolder() + L"\\kiosk-employee.png");
+
+    // Green: admitted, the stamp saved; no camera here, so no photo.
+    SetTesters("lamp green");
+    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"SetActiveMode: ModeResult",
+                          L"Alco state = 0 [-1 undef, 0 good, 1 bad]", L"SetActiveState: StateResultGood",
+                          L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."}));
+    const std::wstring profile = ivanov + L"\\patient.profile";
+    const std::wstring first = ProfileValue(profile, L"EbrodexDate");
+    EXPECT_TRUE(IsRecentStamp(first)) << WideToUtf8(first);
+    EXPECT_EQ(ProfileValue(profile, L"Name"), L"Иванов Иван Иванович");
+    EXPECT_EQ(ProfileValue(profile, L"Photo"), L"фото.jpg");
+    EXPECT_EQ(ProfileValue(profile, L"QuodexUserRestrictQuantity"), L"<missing>");
+    EXPECT_EQ(ReadFileBytes(profile).substr(0, 2), std::string("\x5E\x00", 2)) << "scrambled";
+    EXPECT_EQ(FilesIn(ivanov, L"*.measure").size(), 0u);
+    EXPECT_EQ(FilesIn(ivanov, L"*.ebrodex.png").size(), 1u) << "the recent photo only";
+    SetTesters("lamp none");
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}, 30000));
+
+    // Red for another employee: not admitted, the data files and the count.
+    PresentCard("Em-Marine[0000] 012,34567");
+    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
+    SetTesters("lamp red");
+    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"Alco state = 1 [-1 undef, 0 good, 1 bad]", L"RESULT = NOT ADMITTED",
+                          L"Test data successfully saved to patient.profile."}));
+    SetTesters("lamp none");
+    const std::wstring second = petrov + L"\\patient.profile";
+    const std::wstring stamp = ProfileValue(second, L"EbrodexDate");
+    EXPECT_TRUE(IsRecentStamp(stamp)) << WideToUtf8(stamp);
+    EXPECT_EQ(ProfileValue(second, L"QuodexDate"), stamp);
+    EXPECT_EQ(ProfileValue(second, L"QuodexUserRestrictQuantity"), L"1");
+    EXPECT_TRUE(FileExists(petrov + L"\\" + stamp + L".measure"));
+    EXPECT_TRUE(FileExists(petrov + L"\\" + stamp + L".quodex"));
+    EXPECT_EQ(FilesIn(petrov, L"*.png").size(), 0u);
 }
 
 TEST_F(KioskWithDevices, CardWhileTheDatabaseIsUnreachableShowsTheConnectionError) {
