@@ -13,12 +13,13 @@ constexpr wchar_t kLastPositiveKey[] = L"QuodexDate";
 constexpr wchar_t kPositiveCountKey[] = L"QuodexUserRestrictQuantity";
 constexpr unsigned kTriesPerRound = 2;
 
-// A missing or non-numeric counter counts 0.
+// A missing or non-numeric counter counts 0; one at the largest value stays there when
+// increased instead of overflowing.
 int CounterValue(const CKVTKeyFile& profile) {
     std::wstring text;
     if (!profile.GetValue(kPositiveCountKey, text)) return 0;
     const long value = std::wcstol(text.c_str(), nullptr, 10);
-    return value < 0 ? 0 : value >= INT_MAX ? INT_MAX - 1 : static_cast<int>(value);
+    return value >= INT_MAX ? INT_MAX - 1 : value < INT_MIN ? INT_MIN : static_cast<int>(value);
 }
 
 }  // namespace

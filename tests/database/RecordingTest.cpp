@@ -128,6 +128,7 @@ TEST_F(ProfileResult, TheCounterAndTheDates) {
         {L"2", kAlcoholBad, L"3", L"01032026090507"},
         {nullptr, kAlcoholBad, L"1", L"01032026090507"},
         {L"viele", kAlcoholBad, L"1", L"01032026090507"},
+        {L"2147483647", kAlcoholBad, L"2147483647", L"01032026090507"},
         {L"2", kAlcoholGood, L"2", L"20022026080000"},
         {nullptr, kAlcoholUndefined, L"<missing>", L"20022026080000"},
     };

@@ -33,6 +33,11 @@ struct Figures {
     double high = 0;
 };
 
+Figures Summary(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times[times.size() / 10], times[times.size() * 9 / 10]};
+}
+
 Figures Measure(int rounds, const std::function<void()>& step) {
     step();  // warm-up: caches, first allocations
     std::vector<double> times;
@@ -41,8 +46,29 @@ Figures Measure(int rounds, const std::function<void()>& step) {
         step();
         times.push_back(NowMs() - start);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times[times.size() / 10], times[times.size() * 9 / 10]};
+    return Summary(std::move(times));
+}
+
+// Two steps taken in turns, so a machine that gets busier or quieter during the run
+// weighs on both alike; also the median of their differences round by round.
+struct Pair {
+    Figures first, second, difference;
+};
+
+Pair MeasureInTurns(int rounds, const std::function<void()>& first, const std::function<void()>& second) {
+    first();
+    second();
+    std::vector<double> a, b, d;
+    for (int i = 0; i < rounds; ++i) {
+        double start = NowMs();
+        first();
+        a.push_back(NowMs() - start);
+        start = NowMs();
+        second();
+        b.push_back(NowMs() - start);
+        d.push_back(a.back() - b.back());
+    }
+    return {Summary(std::move(a)), Summary(std::move(b)), Summary(std::move(d))};
 }
 
 void Print(const char* what, const Figures& f) {
@@ -143,12 +169,10 @@ int wmain(int argc, wchar_t** argv) {
         holder.RefreshStates();
         allFound = FindEmployee(holder, last.cardNumber, info) && allFound;
     };
-    const Figures step = Measure(rounds, searchStep);
-
     std::vector<std::uint8_t> copy(holder.ConnectionAt(0)->index.Data(),
                                    holder.ConnectionAt(0)->index.Data() + holder.ConnectionAt(0)->index.Size());
     std::size_t sink = 0;
-    const Figures floor = Measure(rounds, [&] {
+    const auto floorStep = [&] {
         sink += BareWalk(copy.data(), static_cast<std::uint32_t>(copy.size()), last.cardNumber);
         CKVTKeyFile file;
         std::wstring rfid;
@@ -156,7 +180,10 @@ int wmain(int argc, wchar_t** argv) {
         file.GetValue(L"RFID", rfid);
         file.SaveRetry(3, 1000);
         sink += rfid.size();
-    });
+    };
+    const Pair pair = MeasureInTurns(rounds, searchStep, floorStep);
+    const Figures& step = pair.first;
+    const Figures& floor = pair.second;
     const Figures walk = Measure(
         rounds, [&] { sink += BareWalk(copy.data(), static_cast<std::uint32_t>(copy.size()), last.cardNumber); });
     const Figures load = Measure(rounds, [&] { holder.LoadSettings(); });
@@ -181,6 +208,7 @@ int wmain(int argc, wchar_t** argv) {
     Print("  LoadSettings + RefreshStates", refresh);
     Print("  FindEmployee alone", find);
     Print("search step reading the index every time", fresh);
+    Print("search step - floor, round by round", pair.difference);
     std::printf("search step - floor: %.3f ms (goal: at most 2 ms)%s\n", step.median - floor.median,
                 allFound && info.name == last.text2 ? "" : "   EMPLOYEE NOT FOUND");
     if (sink == 1) std::printf("\n");  // keeps the measured work from being optimised away
