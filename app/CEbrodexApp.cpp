@@ -5,18 +5,19 @@
 #include "app/RunMode.h"
 #include "kiosk/CEbrodexDlg.h"
 #include "setup/CSetupDialog.h"
+#include "setup/TerminalSettings.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
 
 #include <clocale>
-#include <cwchar>
 
 namespace {
 
-bool IsTrue(const std::wstring& value) { return ::_wcsicmp(value.c_str(), L"true") == 0; }
+// List view, tree view, bars, tabs, up-down, progress, hot-key and animation classes.
+constexpr DWORD kCommonControlClasses = 0xFF;
 
-std::wstring SettingsFilePath() { return DataFolder + L"\\ebrodex.profile"; }
+std::wstring SettingsFilePath() { return DataFolder + kSettingsFile; }
 
 }  // namespace
 
@@ -30,8 +31,7 @@ bool CEbrodexApp::InitInstance() {
         course_ = Course::SecondCopy;
         return false;
     }
-    INITCOMMONCONTROLSEX controls{sizeof(controls), 0xFF};
-    ::InitCommonControlsEx(&controls);
+    fw::InitCommonControls(kCommonControlClasses);
     if (!services_.StartNetwork()) {
         services_.ShowMessage(L"Ошибка инициализации сетевой поддержки.", L"Ebrodex");
         course_ = Course::NetworkFailed;
@@ -41,7 +41,6 @@ bool CEbrodexApp::InitInstance() {
     // The main thread hosts ActiveX controls, the camera graph and the shell's folder
     // dialogs: one single-threaded apartment with OLE for the whole run.
     ole_.emplace();
-    registryKey_ = L"Korvath Technologies";
     gdiplus_.Startup(true);
     PrepareFolders(L"Ebrodex");
     ::_wsetlocale(LC_ALL, L"");
@@ -82,9 +81,9 @@ CEbrodexApp::StartupSettings CEbrodexApp::ReadStartupSettings(CKVTKeyFile& setti
     StartupSettings settings;
     if (!settingsFile.Open(SettingsFilePath(), 1, 0)) return settings;
     std::wstring value;
-    if (settingsFile.GetValue(L"UseLogFile", value)) settings.useLogFile = IsTrue(value);
-    if (settingsFile.GetValue(L"UseLocalUpdates", value)) settings.useLocalUpdates = IsTrue(value);
-    settingsFile.GetValue(L"LocalUpdatesPath", settings.localUpdatesPath);
+    if (settingsFile.GetValue(settings_key::kUseLogFile, value)) settings.useLogFile = IsTrueValue(value);
+    if (settingsFile.GetValue(settings_key::kUseLocalUpdates, value)) settings.useLocalUpdates = IsTrueValue(value);
+    settingsFile.GetValue(settings_key::kLocalUpdatesPath, settings.localUpdatesPath);
     settingsFile.SaveRetry(3, 1000);
     return settings;
 }

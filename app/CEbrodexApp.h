@@ -28,7 +28,6 @@ public:
     int ExitInstance() override;
 
     Course GetCourse() const { return course_; }
-    const std::wstring& RegistryKey() const { return registryKey_; }
 
 private:
     struct StartupSettings {
@@ -50,7 +49,6 @@ private:
     bool started_ = false;
     std::optional<fw::ScopedOleInit> ole_;
     fw::GdiplusSession gdiplus_;
-    std::wstring registryKey_;
     std::unique_ptr<CEbrodexDlg> kiosk_;
     Course course_ = Course::NotStarted;
 };

@@ -1,3 +1,4 @@
+// The start-up services of the real program: Windows Sockets, message boxes, the updater.
 #include "app/IStartupServices.h"
 
 #include "framework/Win32.h"

@@ -1,3 +1,4 @@
+// Ebrodex.exe: the application object runs the start and exit routines.
 #include "app/CEbrodexApp.h"
 #include "app/RunMode.h"
 

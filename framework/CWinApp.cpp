@@ -2,8 +2,8 @@
 
 namespace fw {
 
-bool InitCommonControls() {
-    INITCOMMONCONTROLSEX init{sizeof(init), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+bool InitCommonControls(DWORD classes) {
+    INITCOMMONCONTROLSEX init{sizeof(init), classes};
     return ::InitCommonControlsEx(&init) != FALSE;
 }
 

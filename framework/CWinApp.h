@@ -21,11 +21,10 @@ public:
         InitInstance();
         return ExitInstance();
     }
-
-    static HINSTANCE Instance() { return ::GetModuleHandleW(nullptr); }
 };
 
-// Registers the standard and common control classes (list view, progress, ...).
-bool InitCommonControls();
+// Registers the common control classes of the given ICC_ set (by default the standard
+// classes and the list view, progress and other Windows 95 classes).
+bool InitCommonControls(DWORD classes = ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES);
 
 }  // namespace fw

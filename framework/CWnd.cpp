@@ -9,11 +9,11 @@ namespace {
 thread_local std::unordered_map<HWND, CWnd*> t_windows;
 thread_local CWnd* t_pendingCreation = nullptr;
 thread_local HHOOK t_cbtHook = nullptr;
-const wchar_t kObjectProp[] = L"fw.CWnd";
 
 }  // namespace
 
 CWnd::~CWnd() {
+    destroying_ = true;
     if (IsWindow()) ::DestroyWindow(hwnd_);
     if (hwnd_) Unsubclass();
 }
@@ -59,7 +59,6 @@ LRESULT CALLBACK CWnd::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
 void CWnd::Subclass(HWND hwnd) {
     hwnd_ = hwnd;
     t_windows[hwnd] = this;
-    ::SetPropW(hwnd, kObjectProp, this);
     previous_ = reinterpret_cast<WNDPROC>(
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::SubclassProc)));
 }
@@ -75,11 +74,11 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
     if (msg == WM_NCDESTROY) {
         const LRESULT result = wnd->DefaultFor(msg, wParam, lParam);
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->previous_));
-        ::RemovePropW(hwnd, kObjectProp);
         wnd->Unsubclass();
         wnd->PostNcDestroy();
         return result;
     }
+    if (wnd->destroying_) return wnd->DefaultFor(msg, wParam, lParam);
     const Current saved = wnd->current_;
     wnd->current_ = {msg, wParam, lParam};
     const LRESULT result = wnd->WindowProc(msg, wParam, lParam);

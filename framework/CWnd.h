@@ -1,6 +1,11 @@
 #pragma once
 // A window object bound to one HWND: messages, commands, notifications and timers
 // are bound to member functions in tables filled by the derived class's constructor.
+//
+// Destruction rule: a class whose handlers must see the window's last messages (a
+// WM_DESTROY handler that frees what the window holds) destroys its window in its own
+// destructor, while its members are still alive. Once ~CWnd has begun the derived parts
+// are gone: a window still open then gets only its default processing, no handler runs.
 #include "framework/Win32.h"
 
 #include <functional>
@@ -30,7 +35,8 @@ public:
                   HWND parent, UINT id);
     bool DestroyWindow();
 
-    // One-shot timers: the handler kills its timer first and re-arms it explicitly.
+    // Plain window timers: they fire until killed. A one-shot timer is a handler that
+    // kills its timer first and re-arms it when it should run again.
     bool SetTimer(UINT_PTR id, UINT ms) const { return ::SetTimer(hwnd_, id, ms, nullptr) != 0; }
     void KillTimer(UINT_PTR id) const { ::KillTimer(hwnd_, id); }
 
@@ -76,6 +82,7 @@ private:
 
     HWND hwnd_ = nullptr;
     WNDPROC previous_ = nullptr;
+    bool destroying_ = false;  // ~CWnd has begun: no handler may run any more
     Current current_{};
     std::map<UINT, MessageHandler> messages_;
     std::map<std::pair<UINT, UINT>, CommandHandler> commands_;

@@ -16,7 +16,6 @@ public:
 
     bool Startup(bool suppressBackgroundThread);
     void Shutdown();
-    bool IsStarted() const { return token_ != 0; }
 
 private:
     ULONG_PTR token_ = 0;

@@ -8,6 +8,7 @@
 #include "devices/CTesterWorker.h"
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
+#include "framework/WindowIcon.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
 #include "kiosk/KioskResources.h"
@@ -69,8 +70,7 @@ LRESULT CEbrodexDlg::OnCreate() {
 
 BOOL CEbrodexDlg::OnInitDialog() {
     SetInstanceWindow(GetSafeHwnd());
-    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    fw::SetWindowIcons(GetSafeHwnd(), icon_);
 
     // The maker's control when it is installed, our FTDI watcher otherwise.
     deviceManager_.Create(GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, &CKVTControlHost::CreateSource);
@@ -167,7 +167,7 @@ void CEbrodexDlg::OnDeviceEvent1(unsigned long) { SetTimer(TimerDeviceManagerPol
 void CEbrodexDlg::OnDeviceEvent6(const std::wstring& serialNumber, const std::wstring& productTag, long flag) {
     if (!cardPoller_.OnDeviceArrived(serialNumber, productTag, flag)) return;
     SetTimer(TimerCardPoll, CCardPoller::PollPeriodMs);
-    machine_.UpdateDeviceState(false);
+    machine_.UpdateDeviceState();
 }
 
 void CEbrodexDlg::PollCard() {
@@ -198,8 +198,7 @@ void CEbrodexDlg::StartSearch() {
     }
     Log(L"Card ID found");
     StartPurgeJob();
-    // Placeholder: the repeat-test block of the test flow decides here; until it is
-    // fitted every employee found is tested.
+    // Placeholder: the repeat-test block replaces this; every employee found is tested.
     StartBreathTest();
 }
 

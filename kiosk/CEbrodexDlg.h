@@ -34,8 +34,6 @@ public:
 
     CSetupDialog& SetupDialog() { return setupHolder_; }
 
-    void SetCamera(std::unique_ptr<IKioskCamera> camera) { camera_ = std::move(camera); }
-
 protected:
     BOOL OnInitDialog() override;
 

@@ -17,7 +17,10 @@ public:
     void RequestStop() { stop_.exchange(true); }
     void ClearStop() { stop_.exchange(false); }
 
-    // Runs body on another thread at once; a job still running in the slot is waited for first.
+    // Runs body on another thread at once, then waits for a job still running in the
+    // slot before it takes the slot over: the old job may finish while the new one has
+    // begun. Both then read the same stop flag, so clear it (ClearStop) only when both
+    // may go on, and raise it (RequestStop) to end both.
     void Start(std::function<void()> body) {
         std::future<void> next = std::async(std::launch::async, [body = std::move(body)] {
             try {

@@ -11,11 +11,11 @@ constexpr unsigned kReadAlcoMs = 15000;
 
 }  // namespace
 
-void CKioskStateMachine::LogMode(std::int32_t mode) const {
+void CKioskStateMachine::LogMode(ScreenMode mode) const {
     if (const wchar_t* name = ModeName(mode)) Log(L"SetActiveMode: %s", name);
 }
 
-void CKioskStateMachine::LogState(std::int32_t state) const {
+void CKioskStateMachine::LogState(TerminalState state) const {
     if (const wchar_t* name = StateName(state)) Log(L"SetActiveState: %s", name);
 }
 
@@ -29,7 +29,7 @@ void CKioskStateMachine::Start(bool connectionsConfigured) {
     SetActiveState(StateNoDatabases);
 }
 
-void CKioskStateMachine::SetActiveMode(std::int32_t mode) {
+void CKioskStateMachine::SetActiveMode(ScreenMode mode) {
     if (mode == ModeResult) {
         // The result step writes its own log lines and may refuse the mode.
         if (!RunResultStep()) return;
@@ -46,7 +46,7 @@ void CKioskStateMachine::SetActiveMode(std::int32_t mode) {
     ports_.Refresh();
 }
 
-void CKioskStateMachine::SetActiveState(std::int32_t state) {
+void CKioskStateMachine::SetActiveState(TerminalState state) {
     LogState(state);
     switch (state) {
         case StateStartup: ports_.SetTimer(TimerRefreshConnections, kStartupRefreshMs); break;
@@ -75,16 +75,15 @@ void CKioskStateMachine::SetActiveState(std::int32_t state) {
     ports_.Refresh();
 }
 
-bool CKioskStateMachine::UpdateDeviceState(bool queryOnly) {
-    const bool readerOpen = ports_.IsReaderOpen();
-    const bool testerPresent = ports_.IsTesterPresent();
-    if (queryOnly) return readerOpen && testerPresent;
+bool CKioskStateMachine::DevicesReady() const { return ports_.IsReaderOpen() && ports_.IsTesterPresent(); }
+
+bool CKioskStateMachine::UpdateDeviceState() {
     if (activeMode_ != ModeIdle || activeState_ == StateStartup) return false;
-    if (!readerOpen) {
+    if (!ports_.IsReaderOpen()) {
         if (activeState_ != StateNoRFID) SetActiveState(StateNoRFID);
         return false;
     }
-    if (!testerPresent) {
+    if (!ports_.IsTesterPresent()) {
         if (activeState_ != StateNoDeviceAlco) SetActiveState(StateNoDeviceAlco);
         return false;
     }
@@ -93,14 +92,14 @@ bool CKioskStateMachine::UpdateDeviceState(bool queryOnly) {
     return true;
 }
 
-void CKioskStateMachine::ShowErrorLater(std::int32_t state) {
+void CKioskStateMachine::ShowErrorLater(TerminalState state) {
     pendingErrorState_ = state;
     ports_.SetTimer(TimerShowError, 1);
 }
 
 void CKioskStateMachine::BackToIdle() {
     SetActiveMode(ModeIdle);
-    UpdateDeviceState(false);
+    UpdateDeviceState();
 }
 
 bool CKioskStateMachine::OnTimer(unsigned id) {
@@ -138,7 +137,7 @@ bool CKioskStateMachine::OnTimer(unsigned id) {
         case TimerNextBackground:
         case TimerRedraw: ports_.OnSlideshowTimer(id); break;
         case TimerDeviceState:
-            UpdateDeviceState(false);
+            UpdateDeviceState();
             ports_.SetTimer(TimerDeviceState, kSecondMs);
             break;
         default: break;
@@ -173,7 +172,7 @@ void CKioskStateMachine::ShowPendingError() {
 
 void CKioskStateMachine::CountDown() {
     --initSecondsLeft_;
-    if (initSecondsLeft_ <= 0 || UpdateDeviceState(true)) {
+    if (initSecondsLeft_ <= 0 || DevicesReady()) {
         EndStartup();
         return;
     }
@@ -184,6 +183,6 @@ void CKioskStateMachine::EndStartup() {
     if (activeMode_ == ModeNeedRestart) return;
     SetActiveMode(ModeIdle);
     SetActiveState(StateCheckDevices);
-    UpdateDeviceState(false);
+    UpdateDeviceState();
     ports_.SetTimer(TimerDeviceState, kSecondMs);
 }

@@ -4,7 +4,6 @@
 #include "kiosk/IKioskPorts.h"
 #include "kiosk/KioskStates.h"
 
-#include <cstdint>
 
 class CKioskStateMachine {
 public:
@@ -12,19 +11,22 @@ public:
 
     explicit CKioskStateMachine(IKioskPorts& ports) : ports_(ports) {}
 
-    std::int32_t ActiveMode() const { return activeMode_; }
-    std::int32_t ActiveState() const { return activeState_; }
-    std::int32_t PendingErrorState() const { return pendingErrorState_; }
+    ScreenMode ActiveMode() const { return activeMode_; }
+    TerminalState ActiveState() const { return activeState_; }
     int InitSecondsLeft() const { return initSecondsLeft_; }
 
     // Dialog initialisation: the start-up screen, then StateStartup when connections
     // are configured, else the final no-databases screen.
     void Start(bool connectionsConfigured);
 
-    void SetActiveMode(std::int32_t mode);
-    void SetActiveState(std::int32_t state);
-    bool UpdateDeviceState(bool queryOnly);
-    void ShowErrorLater(std::int32_t state);
+    void SetActiveMode(ScreenMode mode);
+    void SetActiveState(TerminalState state);
+    // Both devices answer: the reader is open and the tester present.
+    bool DevicesReady() const;
+    // The idle screen follows the devices (StateNoRFID, StateNoDeviceAlco, StateIdle);
+    // never leaves a busy mode nor StateStartup. True when it has just entered StateIdle.
+    bool UpdateDeviceState();
+    void ShowErrorLater(TerminalState state);
     void BackToIdle();
 
     // A kiosk timer fired; false for identifiers the kiosk does not own.
@@ -40,17 +42,17 @@ public:
     void ClearTestRecord() { testRecord_ = TestRecord{}; }
 
 private:
-    void LogMode(std::int32_t mode) const;
-    void LogState(std::int32_t state) const;
+    void LogMode(ScreenMode mode) const;
+    void LogState(TerminalState state) const;
     void CountDown();
     void EndStartup();
     void ShowPendingError();
     bool RunResultStep();
 
     IKioskPorts& ports_;
-    std::int32_t activeMode_ = 0;
-    std::int32_t activeState_ = 0;
-    std::int32_t pendingErrorState_ = 0;
+    ScreenMode activeMode_{};
+    TerminalState activeState_{};
+    TerminalState pendingErrorState_{};
     int initSecondsLeft_ = 0;
     TestRecord testRecord_;
 };

@@ -21,7 +21,7 @@ public:
     virtual std::unique_ptr<Gdiplus::Bitmap> GrabFrame() = 0;
 };
 
-// Used while no webcam holder is fitted: never present, never starts, no frames.
+// Placeholder: the webcam holder replaces this; never present, never starts, no frames.
 class CAbsentCamera : public IKioskCamera {
 public:
     bool IsRunning() const override { return false; }

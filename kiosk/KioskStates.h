@@ -1,8 +1,12 @@
 #pragma once
-// Screen modes and terminal states of the kiosk, with the names the work log uses.
+// Screen modes and terminal states of the kiosk, with the names the work log uses, and
+// the kiosk window's timers. Modes and states are scoped types over 32-bit values, so
+// neither passes for the other nor for a number; a value outside the tables is still
+// storable (static_cast), as the state machine must keep whatever it is given. The
+// enumerators are brought into scope under their own names (ModeIdle, StateIdle).
 #include <cstdint>
 
-enum ScreenMode : std::int32_t {
+enum class ScreenMode : std::int32_t {
     ModeIdle = 1,
     ModeInit = 2,
     ModeReadAlco = 3,
@@ -10,8 +14,9 @@ enum ScreenMode : std::int32_t {
     ModeShowError = 5,
     ModeNeedRestart = 6,
 };
+using enum ScreenMode;
 
-enum TerminalState : std::int32_t {
+enum class TerminalState : std::int32_t {
     StateStartup = 1,
     StateNoDatabases = 2,
     StateNoConnection = 3,
@@ -27,10 +32,11 @@ enum TerminalState : std::int32_t {
     StateResultDrunk = 13,
     StateCheckDevices = 14,
 };
+using enum TerminalState;
 
 // nullptr outside the known values.
-const wchar_t* ModeName(std::int32_t mode);
-const wchar_t* StateName(std::int32_t state);
+const wchar_t* ModeName(ScreenMode mode);
+const wchar_t* StateName(TerminalState state);
 
 // The kiosk window's one-shot timers.
 enum KioskTimer : unsigned {

@@ -1,6 +1,8 @@
 #include "restarter/CRestarterDlg.h"
 
 #include "framework/Handles.h"
+#include "framework/LeadingInteger.h"
+#include "framework/WindowIcon.h"
 #include "restarter/resource.h"
 
 CRestarterDlg::CRestarterDlg(RestarterCommand command)
@@ -22,8 +24,7 @@ LRESULT CRestarterDlg::OnCreate(LPARAM) {
 }
 
 BOOL CRestarterDlg::OnInitDialog() {
-    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
-    ::SendMessageW(GetSafeHwnd(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+    fw::SetWindowIcons(GetSafeHwnd(), icon_);
     command_.guid.clear();
     if (!command_.proc.empty())
         SetTimer(kTimerWatchProcess, 1);
@@ -35,17 +36,13 @@ BOOL CRestarterDlg::OnInitDialog() {
 LRESULT CRestarterDlg::OnPaint() {
     if (!::IsIconic(GetSafeHwnd())) return Default();
     fw::PaintScope paint(GetSafeHwnd());
-    RECT client{};
-    ::GetClientRect(GetSafeHwnd(), &client);
-    const int x = (client.right - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-    const int y = (client.bottom - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-    ::DrawIcon(paint.dc(), x, y, icon_);
+    fw::PaintMinimisedIcon(GetSafeHwnd(), paint.dc(), icon_);
     return 0;
 }
 
 void CRestarterDlg::OnWatchProcess() {
     KillTimer(kTimerWatchProcess);
-    const auto processId = static_cast<DWORD>(LeadingInteger(command_.proc));
+    const auto processId = static_cast<DWORD>(fw::LeadingInteger(command_.proc));
     fw::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
     if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
         RunCommand();

@@ -1,5 +1,7 @@
 #include "restarter/RestarterCommand.h"
 
+#include "framework/LeadingInteger.h"
+
 #include <cwchar>
 #include <cwctype>
 
@@ -13,8 +15,6 @@ void Append(std::wstring& target, const std::wstring& word) {
 }
 
 }  // namespace
-
-long LeadingInteger(const std::wstring& text) { return std::wcstol(text.c_str(), nullptr, 10); }
 
 RestarterCommand ParseRestarterCommandLine(const std::vector<std::wstring>& args) {
     enum class Continuation { None, Exec, Param };
@@ -35,7 +35,7 @@ RestarterCommand ParseRestarterCommandLine(const std::vector<std::wstring>& args
             command.guid = next;  // the value is looked at again as an ordinary word
             continuation = Continuation::None;
         } else if (SameSwitch(arg, L"/timeout")) {
-            command.timeout = static_cast<int>(LeadingInteger(next));
+            command.timeout = fw::LeadingInteger(next);
             continuation = Continuation::None;
         } else if (SameSwitch(arg, L"/proc")) {
             command.proc = next;

@@ -15,6 +15,3 @@ struct RestarterCommand {
 // Unquoted paths cut at spaces are rejoined with one space; only the arguments up to
 // the last but one are examined, so a value-taking switch always has its value.
 RestarterCommand ParseRestarterCommandLine(const std::vector<std::wstring>& args);
-
-// The leading decimal integer of a text (optional sign), 0 when it has none.
-long LeadingInteger(const std::wstring& text);

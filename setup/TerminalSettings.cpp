@@ -2,12 +2,13 @@
 
 #include "database/ConnectionFiles.h"
 #include "framework/Handles.h"
+#include "framework/LeadingInteger.h"
 #include "framework/Win32.h"
 #include "setup/TerminalMessages.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/FileOperations.h"
+#include "storage/FolderListing.h"
 
-#include <climits>
 #include <cwchar>
 
 namespace {
@@ -26,48 +27,33 @@ std::wstring MessageOf(const CKVTKeyFile& file, TerminalMessage message) {
     return text.empty() ? std::wstring(TerminalMessageDefault(message)) : text;
 }
 
-// The shell may report an error for a wildcard that matches nothing; nothing to
-// delete is no failure.
-bool HasMatches(const std::wstring& pattern) {
-    WIN32_FIND_DATAW found;
-    fw::UniqueFind find(::FindFirstFileW(pattern.c_str(), &found));
-    return find.valid();
-}
-
 }  // namespace
 
 bool IsTrueValue(const std::wstring& value) { return ::_wcsicmp(value.c_str(), L"true") == 0; }
-
-int LeadingInteger(const std::wstring& text) {
-    const long value = std::wcstol(text.c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 bool TerminalSettings::Load(const std::wstring& dataFolder) {
     const std::wstring path = dataFolder + kSettingsFile;
     CKVTKeyFile file;
     bool opened = file.Open(path, 1, 0);
-    setupPath = ValueOf(file, L"SetupPath");
-    backgroundsPath = ValueOf(file, L"BackgroundsPath");
+    setupPath = ValueOf(file, settings_key::kSetupPath);
+    backgroundsPath = ValueOf(file, settings_key::kBackgroundsPath);
 
-    useSetupPath = IsTrueValue(ValueOf(file, L"UseSetupPath"));
+    useSetupPath = IsTrueValue(ValueOf(file, settings_key::kUseSetupPath));
     if (useSetupPath) {
         file.SaveRetry(kSaveTries, kSaveWaitMs);
         SyncGlobalSettings(dataFolder);  // a failure keeps the local settings as they are
         opened = file.Open(path, 1, 0);
     }
 
-    useLocalUpdates = IsTrueValue(ValueOf(file, L"UseLocalUpdates"));
-    localUpdatesPath = ValueOf(file, L"LocalUpdatesPath");
+    useLocalUpdates = IsTrueValue(ValueOf(file, settings_key::kUseLocalUpdates));
+    localUpdatesPath = ValueOf(file, settings_key::kLocalUpdatesPath);
     if (localUpdatesPath.empty()) useLocalUpdates = false;
-    useLogFile = IsTrueValue(ValueOf(file, L"UseLogFile"));
+    useLogFile = IsTrueValue(ValueOf(file, settings_key::kUseLogFile));
 
     blockMode = BlockStandard;
-    const std::wstring blockTime = ValueOf(file, L"UserBlockTime");
+    const std::wstring blockTime = ValueOf(file, settings_key::kUserBlockTime);
     if (!blockTime.empty()) {
-        blockMinutes = LeadingInteger(blockTime);
+        blockMinutes = fw::LeadingInteger(blockTime);
         blockMode = blockMinutes == 0                       ? BlockNone
                     : blockMinutes == kStandardBlockMinutes ? BlockStandard
                                                             : BlockCustom;
@@ -86,10 +72,12 @@ bool TerminalSettings::SyncGlobalSettings(const std::wstring& dataFolder) {
     if (!PathExists(setupPath) || !PathExists(setupPath + kGlobalSettingsFile)) return false;
     // Every card index is copied fresh from its database after the switch.
     const std::wstring copies = dataFolder + L"\\*.$id";
-    if (HasMatches(copies) && DeletePath(copies) != 0) return false;
+    // The shell may report an error for a wildcard that matches nothing; nothing to
+    // delete is no failure.
+    if (HasEntries(copies) && DeletePath(copies) != 0) return false;
     if (CopyPath(setupPath + L"\\*.profile", dataFolder) != 0) return false;
     if (RenamePath(dataFolder + kGlobalSettingsFile, dataFolder + kSettingsFile) != 0) return false;
     CKVTKeyFile file;
-    file.WriteValue(L"SetupPath", setupPath, dataFolder + kSettingsFile, CKVTKeyFile::ScrambledMarker);
+    file.WriteValue(settings_key::kSetupPath, setupPath, dataFolder + kSettingsFile, CKVTKeyFile::ScrambledMarker);
     return true;
 }

@@ -6,6 +6,17 @@
 constexpr wchar_t kSettingsFile[] = L"\\ebrodex.profile";
 constexpr wchar_t kGlobalSettingsFile[] = L"\\terminal.profile";
 
+// The keys of "\ebrodex.profile".
+namespace settings_key {
+constexpr wchar_t kUseSetupPath[] = L"UseSetupPath";
+constexpr wchar_t kSetupPath[] = L"SetupPath";
+constexpr wchar_t kBackgroundsPath[] = L"BackgroundsPath";
+constexpr wchar_t kUseLocalUpdates[] = L"UseLocalUpdates";
+constexpr wchar_t kLocalUpdatesPath[] = L"LocalUpdatesPath";
+constexpr wchar_t kUseLogFile[] = L"UseLogFile";
+constexpr wchar_t kUserBlockTime[] = L"UserBlockTime";
+}  // namespace settings_key
+
 enum BlockMode : int {
     BlockNone = 0,      // no block before a repeat test
     BlockStandard = 1,  // 30 minutes
@@ -38,5 +49,3 @@ struct TerminalSettings {
 
 // True only for "true" in any letter case.
 bool IsTrueValue(const std::wstring& value);
-// The leading decimal integer of a text, 0 when there is none.
-int LeadingInteger(const std::wstring& text);

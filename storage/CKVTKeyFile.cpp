@@ -4,6 +4,7 @@
 #include "framework/Win32.h"
 #include "framework/WideFormat.h"
 #include "storage/FileOperations.h"
+#include "storage/FolderListing.h"
 #include "storage/FileWriting.h"
 
 #include <algorithm>
@@ -162,15 +163,11 @@ void DeleteStaleTempFiles(const std::wstring& path) {
     const std::wstring folder = ParentFolderOf(path);
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    WIN32_FIND_DATAW found;
-    fw::UniqueFind find(::FindFirstFileW(fw::Format(kTempNamePattern, path.c_str()).c_str(), &found));
-    if (!find) return;
-    do {
+    ForEachEntry(fw::Format(kTempNamePattern, path.c_str()), [&](const WIN32_FIND_DATAW& found) {
         const bool stale = Ticks(found.ftLastWriteTime) + kStaleTempAge < Ticks(now);
-        if (stale && !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        }
-    } while (::FindNextFileW(find.get(), &found));
+        if (stale && !IsFolderEntry(found)) ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+        return true;
+    });
 }
 
 }  // namespace

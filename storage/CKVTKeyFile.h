@@ -18,7 +18,7 @@ public:
     CKVTKeyFile() = default;
     CKVTKeyFile(const CKVTKeyFile&) = delete;
     CKVTKeyFile& operator=(const CKVTKeyFile&) = delete;
-    ~CKVTKeyFile();
+    virtual ~CKVTKeyFile();
 
     virtual bool Open(const std::wstring& path, unsigned tries, unsigned waitMs);
     virtual bool WriteValue(const std::wstring& key, const std::wstring& value, const std::wstring& path,

@@ -1,8 +1,8 @@
 #include "kiosk/screen/BackgroundLoader.h"
 
 #include "app/WindowMessages.h"
-#include "framework/Handles.h"
 #include "framework/WindowNotice.h"
+#include "storage/FolderListing.h"
 
 #include <algorithm>
 
@@ -15,15 +15,11 @@ void ListFiles(const std::wstring& pattern, std::vector<std::wstring>& list, con
     if (stop.load()) return;
     const size_t slash = pattern.find_last_of(L'\\');
     const std::wstring folder = slash == std::wstring::npos ? std::wstring() : pattern.substr(0, slash + 1);
-    WIN32_FIND_DATAW entry{};
-    fw::UniqueFind find(::FindFirstFileW(pattern.c_str(), &entry));
-    if (!find) return;
-    do {
-        if (stop.load()) return;
-        const std::wstring name = entry.cFileName;
-        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..") continue;
-        list.push_back(folder + name);
-    } while (::FindNextFileW(find.get(), &entry));
+    ForEachEntry(pattern, [&](const WIN32_FIND_DATAW& entry) {
+        if (stop.load()) return false;
+        if (!IsFolderEntry(entry)) list.push_back(folder + entry.cFileName);
+        return true;
+    });
 }
 
 }  // namespace

@@ -64,7 +64,7 @@ public:
 
 private:
     struct LayerKey {
-        std::int32_t state = 0;
+        TerminalState state{};
         StateScreen screen;
         std::wstring name;
         std::wstring id;

@@ -1,6 +1,7 @@
 #include "kiosk/screen/KioskScreen.h"
 
 #include "framework/Handles.h"
+#include "framework/WindowIcon.h"
 #include "kiosk/screen/ScreenLayout.h"
 
 namespace screen {
@@ -55,15 +56,7 @@ void RefreshScreen(HWND window, HWND webcam, CScreenComposer& screen, const Scre
 
 void PaintScreen(HWND window, const CScreenComposer& screen, HICON icon) {
     fw::PaintScope paint(window);
-    if (::IsIconic(window)) {
-        ::SendMessageW(window, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(paint.dc()), 0);
-        RECT client{};
-        ::GetClientRect(window, &client);
-        const int x = (client.right - client.left - ::GetSystemMetrics(SM_CXICON) + 1) / 2;
-        const int y = (client.bottom - client.top - ::GetSystemMetrics(SM_CYICON) + 1) / 2;
-        if (icon) ::DrawIcon(paint.dc(), x, y, icon);
-        return;
-    }
+    if (fw::PaintMinimisedIcon(window, paint.dc(), icon)) return;
     if (!screen.HasPicture()) return;
     const RECT& r = paint.rect();
     ::BitBlt(paint.dc(), r.left, r.top, r.right - r.left, r.bottom - r.top, screen.Dc(), r.left, r.top, SRCCOPY);

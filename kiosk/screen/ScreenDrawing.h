@@ -19,7 +19,7 @@ class CBackground;
 
 // Everything one picture of the screen depends on.
 struct ScreenModel {
-    std::int32_t state = 0;
+    TerminalState state{};
     ScreenMessages messages;
     const EmployeeInfo* employee = nullptr;
     const CBackground* background = nullptr;

@@ -19,7 +19,6 @@ public:
 
     // Null when no usable family exists; made once per size and style.
     const Gdiplus::Font* Get(float pixels, bool bold);
-    bool HasFamily() const { return family_ != nullptr; }
 
 private:
     std::unique_ptr<Gdiplus::FontFamily> family_;

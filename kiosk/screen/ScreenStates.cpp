@@ -8,7 +8,7 @@ const wchar_t* const kTitleText = L"ТЕРМИНАЛ КОНТРОЛЯ НАЛИЧ
 const wchar_t* const kLabelText = L"табельный номер";
 const wchar_t* const kNoticeText = L"ВНИМАНИЕ! В ЦЕЛЯХ БЕЗОПАСНОСТИ ВЕДЕТСЯ ВИДЕОНАБЛЮДЕНИЕ";
 
-StateScreen ScreenForState(std::int32_t state, const ScreenMessages& messages) {
+StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages) {
     switch (state) {
         case StateStartup:
             return {Layout::Message, L"ИНИЦИАЛИЗАЦИЯ...\nПОДОЖДИТЕ ПОЖАЛУЙСТА", 0x00000000};

@@ -1,6 +1,8 @@
 #pragma once
 // What each terminal state shows: a full-screen message over a coloured band, or the
 // employee panel with a message beside it or below it.
+#include "kiosk/KioskStates.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,7 +30,7 @@ struct StateScreen {
     Colour colour = 0;
 };
 
-StateScreen ScreenForState(std::int32_t state, const ScreenMessages& messages);
+StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages);
 
 inline constexpr Colour kPlainBackground = 0xFF0091CE;
 inline constexpr Colour kDarken = 0x96000000;

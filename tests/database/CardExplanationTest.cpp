@@ -3,6 +3,7 @@
 #include "tools/indexer/CardExplanation.h"
 
 #include "framework/Handles.h"
+#include "storage/FolderListing.h"
 #include "tests/database/CardIndexFiles.h"
 #include "tests/database/LookupFixtures.h"
 #include "tests/support/TestHelpers.h"
@@ -80,16 +81,7 @@ TEST_F(CardExplanationTest, TheDatabasesOwnFileIsOnlyCopied) {
         EXPECT_TRUE(Mentions(explanation, L"could not be copied")) << Lines(explanation);
     }
     EXPECT_EQ(Explain(L"12,34567").verdict, Verdict::Found);
-    WIN32_FIND_DATAW found;
-    const HANDLE find = ::FindFirstFileW((temp_ / L"*").c_str(), &found);
-    int entries = 0;
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (std::wstring(found.cFileName) != L"." && std::wstring(found.cFileName) != L"..") ++entries;
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
-    }
-    EXPECT_EQ(entries, 0);
+    EXPECT_FALSE(HasEntries(temp_ / L"*"));
 
     EXPECT_EQ(ExplainCard(db_ / L"absent", L"1", temp_.path()).verdict, Verdict::NoCardIndex);
     ASSERT_TRUE(WriteBytes(db_ / L"database.$id", std::string("\x02\x00", 2)));

@@ -1,3 +1,4 @@
+// The tester's reply grammar as a table of replies.
 #include "devices/LampReply.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Port numbers from "PortName" registry values, read through real registry keys.
 #include "devices/PortRegistry.h"
 
 #include "framework/Handles.h"

@@ -1,11 +1,13 @@
-// The framework's own promises: Windows printf rules, windows bound before their first
-// message, message-map routing, one-shot timers, and a dialog that stays hidden.
+// The framework's own promises: Windows printf rules, OLE dates, windows bound before
+// their first message, message-map routing, timers a handler makes one-shot, a modal
+// dialog that stays hidden, and no handler reached once the object is being destroyed.
 #include "framework/CDialog.h"
 #include "framework/OleDate.h"
 #include "framework/WideFormat.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -99,15 +101,10 @@ TEST(Window, IsBoundBeforeItsFirstMessagesAndRoutesByTheMap) {
     EXPECT_EQ(probe.GetSafeHwnd(), nullptr);
 }
 
-// An in-memory template: the test exe carries no resources of its own.
-struct DialogTemplate {
-    DLGTEMPLATE header{WS_POPUP | WS_CAPTION | WS_VISIBLE, 0, 0, 0, 0, 100, 50};
-    WORD menu = 0, windowClass = 0, title = 0;
-};
-
+// Template 100 of the test's resources is visible (WS_VISIBLE).
 class HiddenModal : public fw::CDialog {
 public:
-    HiddenModal() : CDialog(0) {
+    HiddenModal() : CDialog(100) {
         KeepHidden(true);
         OnMessage(WM_CREATE, [this](WPARAM, LPARAM) {
             sawCreate = true;
@@ -116,38 +113,52 @@ public:
         OnTimer(1, [this] {
             KillTimer(1);
             visibleWhileModal = ::IsWindowVisible(GetSafeHwnd()) != FALSE;
+            modalWhileRunning = IsModal();
             EndDialog(42);
         });
     }
-    INT_PTR RunFromMemory() {
-        static const DialogTemplate dialogTemplate;
-        HookNextCreation();
-        const INT_PTR result = ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), &dialogTemplate.header,
-                                                         nullptr, &ProcForTest, reinterpret_cast<LPARAM>(this));
-        UnhookCreation();
-        return result;
-    }
     bool sawCreate = false;
     bool visibleWhileModal = true;
+    bool modalWhileRunning = false;
 
 protected:
     BOOL OnInitDialog() override {
         SetTimer(1, 300);  // long after the modal loop first went idle and would have shown it
         return TRUE;
     }
-
-private:
-    static INT_PTR CALLBACK ProcForTest(HWND, UINT msg, WPARAM, LPARAM lParam) {
-        if (msg == WM_INITDIALOG) return reinterpret_cast<HiddenModal*>(lParam)->OnInitDialog();
-        return FALSE;
-    }
 };
 
 TEST(Dialog, ModalDialogKeptHiddenIsNeverShownAndSeesWmCreate) {
     HiddenModal dialog;
-    EXPECT_EQ(dialog.RunFromMemory(), 42);
+    EXPECT_EQ(dialog.DoModal(), 42);
     EXPECT_TRUE(dialog.sawCreate);
     EXPECT_FALSE(dialog.visibleWhileModal);
+    EXPECT_TRUE(dialog.modalWhileRunning);
+    EXPECT_FALSE(dialog.IsModal());
+    EXPECT_FALSE(dialog.IsWindow());
+}
+
+// A handler bound by a derived class captures the derived object: once the base's
+// destructor runs, the window it still destroys must not reach that handler.
+class DestroyRecorder : public fw::CWnd {
+public:
+    explicit DestroyRecorder(int& destroyHandled) {
+        OnMessage(WM_DESTROY, [&destroyHandled](WPARAM, LPARAM) -> LRESULT {
+            ++destroyHandled;
+            return 0;
+        });
+    }
+};
+
+TEST(Window, AWindowLeftOpenIsDestroyedWithoutItsHandlersWhenTheObjectGoes) {
+    int destroyHandled = 0;
+    auto window = std::make_unique<DestroyRecorder>(destroyHandled);
+    ASSERT_TRUE(window->CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0));
+    const HWND hwnd = window->GetSafeHwnd();
+    window.reset();
+    EXPECT_FALSE(::IsWindow(hwnd));
+    EXPECT_EQ(destroyHandled, 0);
+    EXPECT_EQ(fw::CWnd::FromHandle(hwnd), nullptr);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// The kiosk's state machine on a virtual clock: start-up, idle checks, error screens,
+// the breath test and its verdicts, timers, as the work log records them.
 #include "tests/kiosk/VirtualKiosk.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +19,7 @@ protected:
         ASSERT_EQ(kiosk.machine.ActiveState(), StateIdle);
         kiosk.TakeLog();
     }
-    void ExpectAt(std::int32_t mode, std::int32_t state) const {
+    void ExpectAt(ScreenMode mode, TerminalState state) const {
         EXPECT_EQ(kiosk.machine.ActiveMode(), mode);
         EXPECT_EQ(kiosk.machine.ActiveState(), state);
     }
@@ -88,22 +90,22 @@ TEST_F(KioskMachine, IdleScreenFollowsDevicesComingAndGoing) {
 
 TEST_F(KioskMachine, DeviceCheckNeverLeavesABusyModeNorOverridesStartup) {
     kiosk.machine.Start(true);
-    EXPECT_FALSE(kiosk.machine.UpdateDeviceState(false));
+    EXPECT_FALSE(kiosk.machine.UpdateDeviceState());
     ExpectAt(ModeInit, StateStartup);
     kiosk.machine.SetActiveMode(ModeIdle);
-    EXPECT_FALSE(kiosk.machine.UpdateDeviceState(false));  // still StateStartup
+    EXPECT_FALSE(kiosk.machine.UpdateDeviceState());  // still StateStartup
     ExpectAt(ModeIdle, StateStartup);
     kiosk.machine.SetActiveState(StateReadAlco);
     kiosk.machine.SetActiveMode(ModeReadAlco);
-    EXPECT_FALSE(kiosk.machine.UpdateDeviceState(false));
+    EXPECT_FALSE(kiosk.machine.UpdateDeviceState());
     ExpectAt(ModeReadAlco, StateReadAlco);
     kiosk.readerOpen = kiosk.testerPresent = true;
-    EXPECT_TRUE(kiosk.machine.UpdateDeviceState(true));
+    EXPECT_TRUE(kiosk.machine.DevicesReady());
     ExpectAt(ModeReadAlco, StateReadAlco);
 }
 
 struct ErrorScreen {
-    std::int32_t state;
+    TerminalState state;
     Lines log;
     unsigned timer;
 };
@@ -162,7 +164,7 @@ TEST_F(KioskBreathTest, NoReadingInFifteenSecondsShowsUserNoAlcoForFive) {
 struct Verdict {
     LampCode lamp;
     unsigned timer;
-    std::int32_t state;
+    TerminalState state;
     const wchar_t* alcoLine;
     const wchar_t* resultLine;
 };
@@ -292,8 +294,8 @@ TEST_F(KioskMachine, RepeatingTimersRearmThemselves) {
 
 TEST_F(KioskMachine, StatesOutsideTheTableAreStoredWithoutALogLine) {
     StartToIdle();
-    kiosk.machine.SetActiveState(42);
-    EXPECT_EQ(kiosk.machine.ActiveState(), 42);
+    kiosk.machine.SetActiveState(static_cast<TerminalState>(42));
+    EXPECT_EQ(static_cast<std::int32_t>(kiosk.machine.ActiveState()), 42);
     EXPECT_TRUE(kiosk.TakeLog().empty());
 }
 

@@ -1,3 +1,4 @@
+// Restarter's command-line grammar as a table of command lines.
 #include "restarter/RestarterCommand.h"
 
 #include <gtest/gtest.h>

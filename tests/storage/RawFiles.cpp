@@ -2,6 +2,7 @@
 
 #include "framework/Handles.h"
 #include "framework/Win32.h"
+#include "storage/FolderListing.h"
 
 #include <algorithm>
 
@@ -41,13 +42,10 @@ bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_s
 
 std::vector<std::wstring> FolderListing(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    fw::UniqueFind find(::FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!find) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
-    } while (::FindNextFileW(find.get(), &found));
+    ForEachEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+        names.push_back(found.cFileName);
+        return true;
+    });
     std::sort(names.begin(), names.end());
     return names;
 }

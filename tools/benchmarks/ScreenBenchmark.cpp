@@ -28,7 +28,7 @@ using namespace screen;
 namespace {
 
 constexpr int W = 1920, H = 1080;
-constexpr std::int32_t kStateIdle = 6, kStateUserSearch = 7, kStateReadAlco = 11, kStateResultGood = 12;
+
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -86,24 +86,24 @@ void CompareCompositions(int frames, const std::vector<std::wstring>& pictures) 
     employee.photo = Ramp(480, 640, 90);
 
     ScreenModel idle;
-    idle.state = kStateIdle;
+    idle.state = StateIdle;
     idle.messages = {L"ПРИЛОЖИТЕ КАРТУ\nК СЧИТЫВАТЕЛЮ", L"ДОПУЩЕН К РАБОТЕ", L"НЕ ДОПУЩЕН К РАБОТЕ"};
     idle.employee = &employee;
     idle.background = first.get();
     ScreenModel fade = idle;
     fade.next = second.get();
     ScreenModel panel = idle;
-    panel.state = kStateResultGood;
+    panel.state = StateResultGood;
 
     struct Case {
         const char* name;
         ScreenModel model;
         bool fading;
-        std::int32_t otherState;  // a state of the same kind, to change to
+        TerminalState otherState;  // a state of the same kind, to change to
     };
-    const Case cases[] = {{"idle screen", idle, false, kStateUserSearch},
-                          {"fade step", fade, true, kStateUserSearch},
-                          {"employee panel", panel, false, kStateReadAlco}};
+    const Case cases[] = {{"idle screen", idle, false, StateUserSearch},
+                          {"fade step", fade, true, StateUserSearch},
+                          {"employee panel", panel, false, StateReadAlco}};
 
     Gdiplus::Bitmap picture(W, H, PixelFormat32bppPARGB);
     CScreenComposer composer;
@@ -159,7 +159,7 @@ public:
         window_ = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"screen benchmark", WS_POPUP, 0, 0, W, H,
                                     nullptr, nullptr, wc.hInstance, nullptr);
         ::ShowWindow(window_, SW_SHOW);
-        model_.state = kStateIdle;
+        model_.state = StateIdle;
         model_.messages.idle = L"ПРИЛОЖИТЕ КАРТУ\nК СЧИТЫВАТЕЛЮ";
         show_.SetList(list);
         show_.LoadFirstPicture();

@@ -5,6 +5,7 @@
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
 #include "storage/CKVTKeyFile.h"
+#include "storage/FolderListing.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -25,15 +26,10 @@ bool IsFile(const std::wstring& path) {
 
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    fw::UniqueFind find(::FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (!find) return names;
-    do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != L"." && name != L"..") {
-            names.push_back(name);
-        }
-    } while (::FindNextFileW(find.get(), &found));
+    ForEachEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
+        if (IsFolderEntry(found)) names.push_back(found.cFileName);
+        return true;
+    });
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         const int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
                                                  static_cast<int>(b.size()), TRUE);

@@ -93,7 +93,7 @@ TEST(ScreenLayout, PictureCoversOrFits) {
 TEST(ScreenStates, TableGivesLayoutTextAndColour) {
     const ScreenMessages messages{L"idle text", L"good text", L"bad text"};
     struct Row {
-        std::int32_t state;
+        TerminalState state;
         Layout layout;
         Colour colour;
     };
@@ -105,12 +105,12 @@ TEST(ScreenStates, TableGivesLayoutTextAndColour) {
         {StateUserNoAlco, Layout::PanelSide, 0xFFE31E24},  {StateUserBlocked, Layout::PanelSide, 0xFF000000},
         {StateReadAlco, Layout::PanelBottom, 0xFF000000},  {StateResultGood, Layout::PanelSide, 0xFF00C800},
         {StateResultDrunk, Layout::PanelSide, 0xFFE31E24}, {StateCheckDevices, Layout::Message, 0x00000000},
-        {0, Layout::Message, 0x00000000},                  {99, Layout::Message, 0x00000000},
+        {TerminalState{0}, Layout::Message, 0x00000000},   {TerminalState{99}, Layout::Message, 0x00000000},
     };
     for (const Row& row : rows) {
         const StateScreen s = ScreenForState(row.state, messages);
-        EXPECT_EQ(s.layout, row.layout) << row.state;
-        EXPECT_EQ(s.colour, row.colour) << row.state;
+        EXPECT_EQ(s.layout, row.layout) << static_cast<int>(row.state);
+        EXPECT_EQ(s.colour, row.colour) << static_cast<int>(row.state);
     }
     EXPECT_EQ(ScreenForState(StateIdle, messages).text, L"idle text");
     EXPECT_EQ(ScreenForState(StateResultGood, messages).text, L"good text");
@@ -120,7 +120,7 @@ TEST(ScreenStates, TableGivesLayoutTextAndColour) {
               L"ТЕСТ НА АЛКОГОЛЬ НЕ ПРОЙДЕН\n\nПРОЙДИТЕ ТЕСТ НА АЛКОГОЛЬ ИЛИ ОБРАТИТЕСЬ К АДМИНИСТРАТОРУ");
     EXPECT_EQ(ScreenForState(StateReadAlco, messages).text, L"ПРОЙДИТЕ ТЕСТ НА НАЛИЧИЕ АЛКОГОЛЯ\nПРОДУЙТЕ АЛКОТЕСТЕР");
     EXPECT_TRUE(ScreenForState(StateCheckDevices, messages).text.empty());
-    EXPECT_TRUE(ScreenForState(99, messages).text.empty());
+    EXPECT_TRUE(ScreenForState(static_cast<TerminalState>(99), messages).text.empty());
 }
 
 TEST(SlideshowEasing, FadeEasesAndSnaps) {

@@ -27,9 +27,9 @@ std::wstring ScreensFolder() {
     return folder;
 }
 
-std::wstring Name(std::int32_t state) {
+std::wstring Name(TerminalState state) {
     const wchar_t* name = StateName(state);
-    return name ? name : L"State" + std::to_wstring(state);
+    return name ? name : L"State" + std::to_wstring(static_cast<int>(state));
 }
 
 struct Frame {
@@ -103,12 +103,12 @@ const Rgb kDarkened = Over(kDarken, RgbOf(kPlainBackground));
 }  // namespace
 
 TEST_F(ScreenRender, MessageStatesDarkenTheBackgroundAndShowTheBand) {
-    const std::int32_t states[] = {StateStartup,  StateNoDatabases, StateNoConnection, StateNoRFID,
+    const TerminalState states[] = {StateStartup,  StateNoDatabases, StateNoConnection, StateNoRFID,
                                    StateNoDeviceAlco, StateIdle,   StateUserSearch,   StateUserNotFound,
                                    StateCheckDevices};
     const RectF band = BandRect(W, H);
-    for (std::int32_t state : states) {
-        SCOPED_TRACE(testing::Message() << "state " << state);
+    for (TerminalState state : states) {
+        SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state));
         model_.state = state;
         const Frame f = RenderBoth(Name(state));
         const StateScreen s = ScreenForState(state, model_.messages);
@@ -136,11 +136,11 @@ TEST_F(ScreenRender, MessageStatesDarkenTheBackgroundAndShowTheBand) {
 }
 
 TEST_F(ScreenRender, EmployeePanelStates) {
-    const std::int32_t states[] = {StateReadAlco, StateUserBlocked, StateUserNoAlco, StateResultGood,
+    const TerminalState states[] = {StateReadAlco, StateUserBlocked, StateUserNoAlco, StateResultGood,
                                    StateResultDrunk};
     const RectF square = PhotoSquare(H);
-    for (std::int32_t state : states) {
-        SCOPED_TRACE(testing::Message() << "state " << state);
+    for (TerminalState state : states) {
+        SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state));
         model_.state = state;
         const Frame f = RenderBoth(Name(state));
         const StateScreen s = ScreenForState(state, model_.messages);
@@ -221,7 +221,7 @@ TEST_F(ScreenRender, OtherScreenSizesAgreeToo) {
     for (auto [w, h] : {std::pair{1280, 1024}, std::pair{1366, 768}, std::pair{801, 601}}) {
         SCOPED_TRACE(testing::Message() << w << "x" << h);
         ASSERT_TRUE(composer_.Resize(w, h));
-        for (std::int32_t state : {StateIdle, StateReadAlco, StateResultGood}) {
+        for (TerminalState state : {StateIdle, StateReadAlco, StateResultGood}) {
             model_.state = state;
             Gdiplus::Bitmap picture(w, h, PixelFormat32bppPARGB);
             ScreenFonts fonts;
@@ -237,7 +237,7 @@ TEST_F(ScreenRender, OtherScreenSizesAgreeToo) {
                     worstAt = i;
                 }
             }
-            EXPECT_LE(worst, 2) << "state " << state << " at (" << worstAt % w << ", " << worstAt / w << ")";
+            EXPECT_LE(worst, 2) << "state " << static_cast<int>(state) << " at (" << worstAt % w << ", " << worstAt / w << ")";
         }
     }
 }
