@@ -2,8 +2,8 @@
 
 #include "database/EmployeeLookup.h"
 #include "database/TestStamp.h"
-#include "framework/Handles.h"
 #include "storage/FileOperations.h"
+#include "storage/FolderListing.h"
 
 namespace {
 
@@ -35,14 +35,12 @@ void PurgeOldPhotos(const std::wstring& databaseFolder, const std::wstring& empl
                     const std::atomic<bool>& stop, const SYSTEMTIME& now) {
     if (databaseFolder.empty() || employeeFolder.empty()) return;
     const std::wstring folder = EmployeeFolderPath(databaseFolder, employeeFolder);
-    WIN32_FIND_DATAW found{};
-    fw::UniqueFind find(::FindFirstFileW((folder + kPhotoPattern).c_str(), &found));
-    if (!find) return;
-    do {
-        if (stop.load()) return;
+    ForEachEntry(folder + kPhotoPattern, [&](const WIN32_FIND_DATAW& found) {
+        if (stop.load()) return false;
+        if (IsFolderEntry(found)) return true;
         const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || name == L"." || name == L"..") continue;
         if (IsOld(name, now)) DeletePath(folder + L"\\" + name);
         ::Sleep(kPauseMs);
-    } while (::FindNextFileW(find.get(), &found));
+        return true;
+    });
 }

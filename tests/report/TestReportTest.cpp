@@ -1,6 +1,7 @@
 // The report of the tests: which files make a test, which verdict they tell, the two
 // report files, and that the database is only read.
 #include "storage/CKVTKeyFile.h"
+#include "storage/FolderListing.h"
 #include "storage/MeasureRecord.h"
 #include "storage/ProductFile.h"
 #include "tests/support/TestHelpers.h"
@@ -44,21 +45,17 @@ void SetProfile(const std::wstring& folder, const std::wstring& key, const std::
 // Every file below the folder with its size and write time.
 std::map<std::wstring, std::pair<ULONGLONG, ULONGLONG>> Snapshot(const std::wstring& folder) {
     std::map<std::wstring, std::pair<ULONGLONG, ULONGLONG>> files;
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) return files;
-    do {
+    ForEachEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring name = entry.cFileName;
-        if (name == L"." || name == L"..") continue;
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        if (IsFolderEntry(entry)) {
             for (const auto& [inner, data] : Snapshot(folder + L"\\" + name)) files[name + L"\\" + inner] = data;
-            continue;
+            return true;
         }
         const ULONGLONG size = (ULONGLONG(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
         const ULONGLONG time = (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
         files[name] = {size, time};
-    } while (::FindNextFileW(find, &entry));
-    ::FindClose(find);
+        return true;
+    });
     return files;
 }
 
