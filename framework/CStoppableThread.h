@@ -37,8 +37,6 @@ public:
     bool Stop(DWORD waitMs, bool handleSentMessages);
     // A thread was started and has not yet ended or been let go of.
     bool Running() const;
-    // Raised by Stop; the body reads it through its Control.
-    bool StopRequested() const { return control_ && control_->stop.load(); }
 
 private:
     std::shared_ptr<Control> control_;

@@ -32,8 +32,6 @@ public:
     // WM_UPDATE_FOUND: 1 when the installer was handed over and the dialog must close.
     LRESULT OnUpdateFound(const AskFn& ask);
 
-    bool Running() const { return thread_.Running(); }
-
 private:
     std::shared_ptr<CUpdater> updater_;
     fw::CStoppableThread thread_;

@@ -40,9 +40,8 @@ public:
     const std::wstring& RemoteMd5() const { return remoteMd5_; }
     const std::wstring& DownloadFolder() const { return downloadFolder_; }
     const std::wstring& ProgramFolder() const { return programFolder_; }
-    // The network folder road's findings.
+    // The network folder road's update folder (with "\" separators).
     const std::wstring& UpdateFolder() const { return updateFolder_; }
-    const std::wstring& LanFileName() const { return lanFileName_; }
     bool DownloadRunning() const { return download_.Running(); }
 
 private:

@@ -10,10 +10,6 @@
 #include <optional>
 #include <string>
 
-namespace detail {
-inline void CloseInternet(HINTERNET handle) { ::InternetCloseHandle(handle); }
-}  // namespace detail
-
 // Owner of one WinINet handle (session or request).
 class UniqueInternet {
 public:
@@ -36,7 +32,7 @@ public:
         return handle;
     }
     void reset(HINTERNET handle = nullptr) {
-        if (handle_) detail::CloseInternet(handle_);
+        if (handle_) ::InternetCloseHandle(handle_);
         handle_ = handle;
     }
 
