@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 using namespace testing_support;
 
@@ -245,6 +248,21 @@ TEST_F(PhotoPurgeTest, TheStopFlagAndEmptyFolders) {
     EXPECT_TRUE(Exists(old));
     Purge();
     EXPECT_FALSE(Exists(old));
+}
+
+TEST_F(PhotoPurgeTest, StoppingEndsTheJobAfterTheEntryItIsOn) {
+    std::vector<std::wstring> photos;
+    for (int i = 0; i < 300; ++i) photos.push_back(Photo(Shifted(now_, -40LL * 86400 - i)));
+    const auto remaining = [&] {
+        return std::count_if(photos.begin(), photos.end(), [&](const std::wstring& name) { return Exists(name); });
+    };
+    std::thread job([&] { Purge(); });
+    EXPECT_TRUE(WaitUntil([&] { return remaining() < 300; }, 20000, 1));
+    stop_ = true;
+    job.join();
+    const auto left = remaining();
+    EXPECT_GT(left, 0) << "the job ended early";
+    EXPECT_LT(left, 300);
 }
 
 }  // namespace
