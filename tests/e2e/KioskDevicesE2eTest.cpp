@@ -100,6 +100,24 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Until the log has not grown for a second, watched by its size alone: its
+    // attributes are read without opening it.
+    bool WaitForQuietLog() {
+        ULONGLONG size = 0, since = ::GetTickCount64();
+        return WaitUntil(
+            [&] {
+                WIN32_FILE_ATTRIBUTE_DATA status{};
+                if (!::GetFileAttributesExW(log_.c_str(), GetFileExInfoStandard, &status)) return false;
+                const ULONGLONG now = (static_cast<ULONGLONG>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
+                if (now != size) {
+                    size = now;
+                    since = ::GetTickCount64();
+                }
+                return ::GetTickCount64() - since >= 1000;
+            },
+            30000, 100);
+    }
+
     std::wstring work_, folder_, log_, feed_, config_;
     size_t logPosition_ = 0;
     TesterSimControl tester_;
@@ -209,46 +227,56 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
         ASSERT_TRUE(file.SaveRetry(1, 0));
     }
 
+    // The work log is read as little as possible while the kiosk writes it: the kiosk
+    // opens it without sharing and drops a line it cannot open. The test follows the
+    // employees' files instead and reads the log once the kiosk has nothing to say.
+    const std::wstring profile = ivanov + L"\\patient.profile";
+    const std::wstring second = petrov + L"\\patient.profile";
     StartKiosk();
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
     HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
     ASSERT_NE(window, nullptr);
     PresentCard("Em-Marine[0000] 026,11068");
-    ASSERT_TRUE(LogShows({L"Query Card ID = [00000000001A2B3C] 026,11068, raw = 'Em-Marine[0000] 026,11068\r\n'",
-                          L"SetActiveState: StateUserSearch", L"Card ID found", L"SetActiveState: StateReadAlco",
-                          L"SetActiveMode: ModeReadAlco"}));
-    EXPECT_TRUE(WaitUntil([&] { return !FileExists(ivanov + L"\\" + old); }, 20000)) << "purged";
+    // The purge starts with the breath test, in the same step.
+    ASSERT_TRUE(WaitUntil([&] { return !FileExists(ivanov + L"\\" + old); }, 30000)) << "purged";
     EXPECT_TRUE(FileExists(ivanov + L"\\" + recent));
     ASSERT_TRUE(KeepMaximized(window));
     SaveScreenshot(BinFolder() + L"\\kiosk-employee.png");
 
     // Green: admitted, the stamp saved; no camera here, so no photo.
     SetTesters("lamp green");
-    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"SetActiveMode: ModeResult",
+    ASSERT_TRUE(WaitUntil([&] { return IsRecentStamp(ProfileValue(profile, L"EbrodexDate")); }, 30000, 250));
+    ASSERT_TRUE(WaitForQuietLog());
+    ASSERT_TRUE(LogShows({L"Query Card ID = [00000000001A2B3C] 026,11068, raw = 'Em-Marine[0000] 026,11068\r\n'",
+                          L"SetActiveState: StateUserSearch", L"Card ID found", L"SetActiveState: StateReadAlco",
+                          L"SetActiveMode: ModeReadAlco", L"RegisterAlcoData", L"SetActiveMode: ModeResult",
                           L"Alco state = 0 [-1 undef, 0 good, 1 bad]", L"SetActiveState: StateResultGood",
-                          L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."}));
-    const std::wstring profile = ivanov + L"\\patient.profile";
-    const std::wstring first = ProfileValue(profile, L"EbrodexDate");
-    EXPECT_TRUE(IsRecentStamp(first)) << WideToUtf8(first);
+                          L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."},
+                         1000));
     EXPECT_EQ(ProfileValue(profile, L"Name"), L"Иванов Иван Иванович");
     EXPECT_EQ(ProfileValue(profile, L"Photo"), L"фото.jpg");
     EXPECT_EQ(ProfileValue(profile, L"QuodexUserRestrictQuantity"), L"<missing>");
     EXPECT_EQ(ReadFileBytes(profile).substr(0, 2), std::string("\x5E\x00", 2)) << "scrambled";
     EXPECT_EQ(FilesIn(ivanov, L"*.measure").size(), 0u);
     EXPECT_EQ(FilesIn(ivanov, L"*.ebrodex.png").size(), 1u) << "the recent photo only";
-    SetTesters("lamp none");
-    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}, 30000));
 
-    // Red for another employee: not admitted, the data files and the count.
-    PresentCard("Em-Marine[0000] 012,34567");
-    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
+    // Red for another employee: not admitted, the data files and the count. The card is
+    // shown again until the kiosk, back from the result screen, takes it.
     SetTesters("lamp red");
-    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"Alco state = 1 [-1 undef, 0 good, 1 bad]", L"RESULT = NOT ADMITTED",
-                          L"Test data successfully saved to patient.profile."}));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            PresentCard("Em-Marine[0000] 012,34567");
+            return WaitUntil([&] { return IsRecentStamp(ProfileValue(second, L"EbrodexDate")); }, 3000, 250);
+        },
+        60000, 0));
     SetTesters("lamp none");
-    const std::wstring second = petrov + L"\\patient.profile";
+    ASSERT_TRUE(WaitForQuietLog());
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle", L"Card ID found",
+                          L"SetActiveMode: ModeReadAlco", L"RegisterAlcoData",
+                          L"Alco state = 1 [-1 undef, 0 good, 1 bad]", L"RESULT = NOT ADMITTED",
+                          L"Test data successfully saved to patient.profile."},
+                         1000));
     const std::wstring stamp = ProfileValue(second, L"EbrodexDate");
-    EXPECT_TRUE(IsRecentStamp(stamp)) << WideToUtf8(stamp);
     EXPECT_EQ(ProfileValue(second, L"QuodexDate"), stamp);
     EXPECT_EQ(ProfileValue(second, L"QuodexUserRestrictQuantity"), L"1");
     EXPECT_TRUE(FileExists(petrov + L"\\" + stamp + L".measure"));
