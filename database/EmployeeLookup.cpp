@@ -5,10 +5,9 @@
 #include "database/ConnectionItem.h"
 #include "database/IConnectionList.h"
 #include "devices/CardText.h"
+#include "framework/LeadingInteger.h"
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
-
-#include <cwchar>
 
 namespace {
 
@@ -27,7 +26,7 @@ std::wstring ValueOf(const CKVTKeyFile& profile, const wchar_t* key) {
 
 // A part of a fixed-position date: its leading decimal digits, 0 without any.
 std::int32_t DatePart(const std::wstring& text, std::size_t first, std::size_t count) {
-    return static_cast<std::int32_t>(std::wcstol(text.substr(first, count).c_str(), nullptr, 10));
+    return fw::LeadingInteger(text.substr(first, count));
 }
 
 std::uint64_t ProfileCard(const CKVTKeyFile& profile) {

@@ -1,10 +1,10 @@
 #include "database/PatientProfileResult.h"
 
+#include "framework/LeadingInteger.h"
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
 
 #include <climits>
-#include <cwchar>
 
 namespace {
 
@@ -18,8 +18,8 @@ constexpr unsigned kTriesPerRound = 2;
 int CounterValue(const CKVTKeyFile& profile) {
     std::wstring text;
     if (!profile.GetValue(kPositiveCountKey, text)) return 0;
-    const long value = std::wcstol(text.c_str(), nullptr, 10);
-    return value >= INT_MAX ? INT_MAX - 1 : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    const int value = fw::LeadingInteger(text);
+    return value == INT_MAX ? INT_MAX - 1 : value;
 }
 
 }  // namespace

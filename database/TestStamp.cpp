@@ -1,5 +1,7 @@
 #include "database/TestStamp.h"
 
+#include "framework/LeadingInteger.h"
+
 #include <cmath>
 #include <ctime>
 #include <cwchar>
@@ -12,7 +14,7 @@ constexpr double kTicksPerSecond = 10000000.0;
 constexpr double kSecondsPerDay = 86400.0;
 
 int Part(const std::wstring& text, std::size_t first, std::size_t count) {
-    return static_cast<int>(std::wcstol(text.substr(first, count).c_str(), nullptr, 10));
+    return fw::LeadingInteger(text.substr(first, count));
 }
 
 int DaysInMonth(int year, int month) {
