@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # Brings the tests' Wine prefix and its private X display up or down.
-#   env WINEPREFIX=... DISPLAY=:N WINELOADER=/usr/lib/wine/wine tools/wine-prefix.sh up|down
+#   env WINEPREFIX=... DISPLAY=:N WINELOADER=/usr/lib/wine/wine tools/wine-prefix.sh up|down|running|stop ...
 # "up" starts Xvfb on DISPLAY when nothing serves it, makes the prefix when it is
 # missing or broken (no 32-bit system folder), sets what a normal Windows has
 # (Arial and Microsoft Sans Serif fonts) and starts a persistent wineserver, so
 # the first Wine process of a run is never a test.
+# "down" stops the prefix's wineserver and the Xvfb that "up" started.
+# "running" prints "display PID" and "server PID" for the X server on DISPLAY and the
+# prefix's wineserver, each when it runs; "stop display|server ..." stops those and
+# waits until they have gone.
 set -euo pipefail
 : "${WINEPREFIX:?}" "${DISPLAY:?}"
 WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
@@ -16,6 +20,43 @@ display_number=${display_number%%.*}
 pid_file="$WINEPREFIX.xvfb.pid"
 lock_pid() { tr -d ' ' <"/tmp/.X$display_number-lock" 2>/dev/null; }
 display_up() { [ -S "/tmp/.X11-unix/X$display_number" ] && kill -0 "$(lock_pid)" 2>/dev/null; }
+
+# A wineserver works in a folder named after its prefix's device and inode numbers.
+server_pid() {
+  [ -d "$WINEPREFIX" ] || return 0
+  local folder pid
+  folder=$(printf 'server-%x-%x' "$(stat -c %d "$WINEPREFIX")" "$(stat -c %i "$WINEPREFIX")")
+  for pid in $(pgrep -u "$(id -u)" '^wineserver' || true); do
+    [ "$(basename "$(readlink "/proc/$pid/cwd" 2>/dev/null)")" = "$folder" ] && echo "$pid"
+  done
+  return 0
+}
+
+wait_gone() {
+  local pid=$1 _
+  for _ in $(seq 1 300); do
+    kill -0 "$pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  echo "process $pid did not end" >&2
+  return 1
+}
+
+stop_server() {
+  local pid
+  pid=$(server_pid)
+  [ -n "$pid" ] || return 0
+  "$server" -k 2>/dev/null || true
+  wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null; wait_gone "$pid"; }
+}
+
+stop_display() {
+  local pid
+  display_up || return 0
+  pid=$(lock_pid)
+  kill "$pid" 2>/dev/null || true
+  wait_gone "$pid"
+}
 
 start_display() {
   display_up && return 0
@@ -65,11 +106,25 @@ case "${1:-up}" in
     wine_quiet cmd /c exit
     ;;
   down)
-    "$server" -k 2>/dev/null || true
-    if [ -f "$pid_file" ]; then
-      kill "$(cat "$pid_file")" 2>/dev/null || true
-      rm -f "$pid_file"
-    fi
+    stop_server
+    # Only the Xvfb that "up" started, and only while it still serves the display.
+    if [ -f "$pid_file" ] && [ "$(cat "$pid_file")" = "$(lock_pid)" ]; then stop_display; fi
+    rm -f "$pid_file"
     ;;
-  *) echo "usage: $0 up|down" >&2; exit 2 ;;
+  running)
+    display_up && echo "display $(lock_pid)"
+    pid=$(server_pid)
+    [ -z "$pid" ] || echo "server $pid"
+    ;;
+  stop)
+    shift
+    for what in "$@"; do
+      case "$what" in
+        display) stop_display ;;
+        server) stop_server ;;
+        *) echo "usage: $0 stop display|server ..." >&2; exit 2 ;;
+      esac
+    done
+    ;;
+  *) echo "usage: $0 up|down|running|stop display|server ..." >&2; exit 2 ;;
 esac

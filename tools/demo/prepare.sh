@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# prepare.sh <build tree>: the kiosk's embedded default for tools/run.sh, inside the
-# tree's Wine prefix: a program folder <tree>/demo with the simulated card-reader driver
+# prepare.sh <build tree> [program folder]: the kiosk's embedded default for tools/run.sh,
+# inside the Wine prefix: a program folder (default <tree>/demo) with the simulated card-reader driver
 # beside Ebrodex.exe, a sample employee database and its connection, a simulated tester
 # on COM5, and a card presented every 30 seconds. Prints the program folder.
 set -euo pipefail
 tree=$1
 here=$(cd "$(dirname "$0")" && pwd)
-demo=$tree/demo
+demo=${2:-$tree/demo}
 state=$demo/state
 : "${WINEPREFIX:?}"
 WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
@@ -22,9 +22,9 @@ cp "$tree/ftd2xx-sim/full/ftd2xx.dll" "$demo/"
 # The card reader: one simulated reader; cards arrive through its feed file.
 : >"$state/reader-feed.txt"
 printf 'device|KRV0001|KRVRFID demo reader|%s|\n' "Z:${state//\//\\}\\reader-feed.txt" >"$state/ftd2xx-sim.txt"
-(
-  while sleep 30; do printf 'Em-Marine[0000] 012,34567\r\n' >>"$state/reader-feed.txt"; done
-) </dev/null >/dev/null 2>&1 &
+# Its own process group, so stop.sh ends the loop and its sleep together.
+setsid bash -c 'while sleep 30; do printf "Em-Marine[0000] 012,34567\r\n" >>"$1"; done' feeder \
+  "$state/reader-feed.txt" </dev/null >/dev/null 2>&1 &
 echo $! >"$state/feeder.pid"
 
 # The tester: answers no lamp for 3 s after it is first asked, then green for 4 s.

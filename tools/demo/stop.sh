@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# stop.sh <build tree>: ends what prepare.sh started.
+# stop.sh <build tree> [program folder]: ends what prepare.sh started.
 set -uo pipefail
 tree=$1
-state=$tree/demo/state
+state=${2:-$tree/demo}/state
 here=$(cd "$(dirname "$0")" && pwd)
-[ -f "$state/feeder.pid" ] && kill "$(cat "$state/feeder.pid")" 2>/dev/null
+[ -f "$state/feeder.pid" ] && kill -- "-$(cat "$state/feeder.pid")" 2>/dev/null
 "$here/../tester-sim/tester-ports.sh" down "$state/tester" COM5 >/dev/null 2>&1
 exit 0
