@@ -152,20 +152,36 @@ TEST(BrowseForFolder, CancelGivesAnEmptyPath) {
     watcher.join();
 }
 
+// The text of the tree item the folder dialog shows as selected; empty when there is none.
+std::wstring SelectedItemText(HWND tree) {
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW item{};
+    item.mask = TVIF_TEXT;
+    item.hItem = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    item.pszText = text;
+    item.cchTextMax = MAX_PATH;
+    if (!item.hItem || !::SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) return {};
+    return text;
+}
+
 TEST(BrowseForFolder, ReturnsTheChosenFolder) {
-    ScratchFolder folder;
-    const std::wstring chosen = folder.path();
-    std::thread watcher = WatchForDialog(::GetCurrentThreadId(), [chosen](HWND dialog) {
-        // A dialog can be visible before it has filled its tree; a selection made then is
-        // replaced by the initial one. Wait until the tree shows its initial selection.
-        HWND tree = nullptr;
+    // Directly on C:, so that no folder on the way changes while the dialog runs: the dialog
+    // finds a path by comparing each level with the entry its tree listed, modification time
+    // included, and the temporary folder changes whenever another test uses it.
+    ScratchFolder parent(L"C:");
+    const std::wstring chosen = parent.path();
+    const std::wstring name = FileNameOf(chosen);
+    std::thread watcher = WatchForDialog(::GetCurrentThreadId(), [chosen, name](HWND dialog) {
+        // A choice the dialog cannot find in its tree is ignored, and the dialog makes a
+        // selection of its own (its first item, once the tree has the focus): choose until the
+        // tree shows the chosen folder selected, and only then press OK.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline) {
-            tree = ::FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
-            if (tree && ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0) != 0) break;
+            HWND tree = ::FindWindowExW(dialog, nullptr, WC_TREEVIEWW, nullptr);
+            if (tree && SelectedItemText(tree) == name) break;
+            ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ::SendMessageW(dialog, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(chosen.c_str()));
         ::PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     });
     const std::wstring result = BrowseForFolder(L"Folder", nullptr);

@@ -6,14 +6,23 @@
 #include <atomic>
 #include <filesystem>
 
-ScratchFolder::ScratchFolder() {
-    static std::atomic<unsigned> counter{0};
+namespace {
+
+std::wstring TempFolder() {
     wchar_t temp[MAX_PATH + 1] = {};
     const DWORD length = ::GetTempPathW(MAX_PATH + 1, temp);
-    std::wstring base(temp, length);
-    if (!base.empty() && base.back() == L'\\') base.pop_back();
+    std::wstring folder(temp, length);
+    if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder(const std::wstring& base) {
+    static std::atomic<unsigned> counter{0};
+    const std::wstring parent = base.empty() ? TempFolder() : base;
     for (;;) {
-        path_ = fw::Format(L"%s\\ebx-storage-%lu-%u-%lu", base.c_str(), ::GetCurrentProcessId(), ++counter,
+        path_ = fw::Format(L"%s\\ebx-storage-%lu-%u-%lu", parent.c_str(), ::GetCurrentProcessId(), ++counter,
                            ::GetTickCount());
         if (::CreateDirectoryW(path_.c_str(), nullptr)) break;
     }

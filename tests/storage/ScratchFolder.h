@@ -1,10 +1,11 @@
 #pragma once
-// A fresh, empty folder under the temporary path for one test, removed with its content.
+// A fresh, empty folder for one test, removed with its content.
 #include <string>
 
 class ScratchFolder {
 public:
-    ScratchFolder();
+    // In `base`, by default the temporary folder.
+    explicit ScratchFolder(const std::wstring& base = {});
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     ~ScratchFolder();
