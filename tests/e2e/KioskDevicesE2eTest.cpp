@@ -40,6 +40,7 @@ protected:
         ASSERT_FALSE(folder_.empty());
         ASSERT_TRUE(::CopyFileW(Utf8ToWide(EBX_FTD2XX_SIM_DLL).c_str(), (folder_ + L"\\ftd2xx.dll").c_str(), FALSE));
         log_ = folder_ + L"\\Ebrodex.log";
+        liveLog_ = LiveLog(log_);
         feed_ = work_ + L"\\reader-feed.txt";
         config_ = work_ + L"\\ftd2xx-sim.txt";
         ASSERT_TRUE(WriteFileBytes(feed_, ""));
@@ -85,7 +86,7 @@ protected:
         for (const wchar_t* message : messages) {
             const bool found = WaitUntil(
                 [&] {
-                    const std::wstring text = ReadUtf16File(log_);
+                    const std::wstring& text = liveLog_.Text();
                     const size_t at = text.find(std::wstring(L":\t") + message + L"\r\n", logPosition_);
                     if (at == std::wstring::npos) return false;
                     logPosition_ = at + 1;
@@ -119,6 +120,7 @@ protected:
     }
 
     std::wstring work_, folder_, log_, feed_, config_;
+    LiveLog liveLog_{L""};
     size_t logPosition_ = 0;
     TesterSimControl tester_;
     TestProcess kiosk_;

@@ -130,7 +130,35 @@ bool WaitForFile(const std::wstring& path, DWORD timeoutMs) {
 }
 
 bool WaitForFileContaining(const std::wstring& path, const std::wstring& text, DWORD timeoutMs) {
-    return WaitUntil([&] { return ReadUtf16File(path).find(text) != std::wstring::npos; }, timeoutMs, 50);
+    LiveLog log(path);
+    return WaitUntil([&] { return log.Text().find(text) != std::wstring::npos; }, timeoutMs, 50);
+}
+
+LiveLog::Stamp LiveLog::Look() const {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    // Only the file's attributes: no handle that the writer's open could collide with.
+    if (!::GetFileAttributesExW(path_.c_str(), GetFileExInfoStandard, &data)) return {};
+    return {true, (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+            (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                data.ftLastWriteTime.dwLowDateTime};
+}
+
+const std::wstring& LiveLog::Text() {
+    constexpr ULONGLONG kSettleMs = 100;
+    const Stamp now = Look();
+    const ULONGLONG tick = ::GetTickCount64();
+    if (hasRead_ && now == read_) return text_;
+    if (!hasSeen_ || !(now == seen_)) {
+        seen_ = now;
+        seenAt_ = tick;
+        hasSeen_ = true;
+        return text_;
+    }
+    if (tick - seenAt_ < kSettleMs) return text_;
+    text_ = now.exists ? ReadUtf16File(path_) : std::wstring();
+    read_ = now;
+    hasRead_ = true;
+    return text_;
 }
 
 HWND FindControl(HWND dialog, int id) { return ::GetDlgItem(dialog, id); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
@@ -37,6 +38,35 @@ std::vector<std::string> ReadLines(const std::wstring& path);
 std::wstring ReadUtf16File(const std::wstring& path);
 bool WaitForFile(const std::wstring& path, DWORD timeoutMs);
 bool WaitForFileContaining(const std::wstring& path, const std::wstring& text, DWORD timeoutMs);
+
+// A log that a program still writes, read the way that costs it no line. The program opens
+// the file shared with nobody for each line and drops the line when that open fails, so a
+// reader holding the file at that moment loses it a line: this reads the file only after its
+// size and time have changed and then stayed the same for a moment, and keeps the text of its
+// last read until then.
+class LiveLog {
+public:
+    explicit LiveLog(std::wstring path) : path_(std::move(path)) {}
+    // The text as last read; read again when the file has changed and settled since.
+    const std::wstring& Text();
+
+private:
+    struct Stamp {
+        bool exists = false;
+        unsigned long long size = 0;
+        unsigned long long written = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    Stamp Look() const;
+
+    std::wstring path_;
+    std::wstring text_;
+    Stamp read_;
+    Stamp seen_;
+    ULONGLONG seenAt_ = 0;
+    bool hasRead_ = false;
+    bool hasSeen_ = false;
+};
 
 // Controls of another process's dialog.
 HWND FindControl(HWND dialog, int id);
