@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 using namespace testing_support;
@@ -284,6 +285,26 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
     EXPECT_TRUE(FileExists(petrov + L"\\" + stamp + L".measure"));
     EXPECT_TRUE(FileExists(petrov + L"\\" + stamp + L".quodex"));
     EXPECT_EQ(FilesIn(petrov, L"*.png").size(), 0u);
+
+    // The report of the tests' days lists both, with the verdicts the files tell.
+    const auto day = [](const std::wstring& s) {
+        return s.substr(0, 2) + L"." + s.substr(2, 2) + L"." + s.substr(4, 4);
+    };
+    const auto time = [](const std::wstring& s) {
+        return s.substr(8, 2) + L":" + s.substr(10, 2) + L":" + s.substr(12, 2);
+    };
+    TestProcess report;
+    ASSERT_TRUE(
+        report.Start(BinFolder() + L"\\EbrodexReport.exe", {database, day(first), day(stamp), work_ + L"\\report"}));
+    ASSERT_TRUE(report.WaitForExit(60000));
+    EXPECT_EQ(report.ExitCode(), 0u) << "every test classified";
+    const std::wstring csv = Utf8ToWide(ReadFileBytes(work_ + L"\\report.csv").substr(3));
+    EXPECT_NE(csv.find(L"\r\n" + day(first) + L";" + time(first) + L";Иванов Иван Иванович;"), std::wstring::npos)
+        << WideToUtf8(csv);
+    EXPECT_NE(csv.find(L";Цех 1\\Иванов Иван Иванович;допущен;;без фото\r\n"), std::wstring::npos);
+    EXPECT_NE(csv.find(L"\r\n" + day(stamp) + L";" + time(stamp) + L";Петров Пётр Петрович;"), std::wstring::npos);
+    EXPECT_NE(csv.find(L";Цех 1\\Петров Пётр Петрович;не допущен (алкоголь);;\r\n"), std::wstring::npos);
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), L'\n'), 3) << "the header and the two tests";
 }
 
 TEST_F(KioskWithDevices, CardWhileTheDatabaseIsUnreachableShowsTheConnectionError) {

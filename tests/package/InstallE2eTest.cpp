@@ -15,13 +15,19 @@ using namespace testing_support;
 namespace {
 
 const std::wstring kInstallFolder = L"C:\\Korvath\\Ebrodex";
-const std::wstring kUpdateFolder = L"\\\\EBXUPDATES\\updates";
+const std::wstring kUpdateFolder = L"U:\\updates";  // a mapped network drive
 const std::wstring kSetupCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
 const std::wstring kGuide = L"Help\\Oriel.Quorum.User.Guide.RU.pdf";
-const std::vector<std::wstring> kProgramFiles = {
-    L"Ebrodex.exe",         L"Restarter.exe",     L"EbrodexIndexer.exe", L"EbrodexReport.exe",
-    L"gfx\\background1.jpg", L"gfx\\background2.jpg", L"gfx\\background3.jpg", kGuide,
-    L"Version",             L"Uninstall.exe"};
+const std::vector<std::wstring> kProgramFiles = {L"Ebrodex.exe",
+                                                 L"Restarter.exe",
+                                                 L"EbrodexIndexer.exe",
+                                                 L"EbrodexReport.exe",
+                                                 L"gfx\\background1.jpg",
+                                                 L"gfx\\background2.jpg",
+                                                 L"gfx\\background3.jpg",
+                                                 kGuide,
+                                                 L"Version",
+                                                 L"Uninstall.exe"};
 
 std::wstring FileVersion(const std::wstring& exe) {
     DWORD unused = 0;
@@ -36,12 +42,15 @@ std::wstring FileVersion(const std::wstring& exe) {
            L"." + std::to_wstring(HIWORD(info->dwFileVersionLS));
 }
 
-std::string VersionFile(const std::wstring& version) { return "[Product]\r\nBuild=" + WideToUtf8(version) + "\r\nLink=\r\n"; }
+std::string VersionFile(const std::wstring& version) {
+    return "[Product]\r\nBuild=" + WideToUtf8(version) + "\r\nLink=\r\n";
+}
 
 std::wstring RegistryText(HKEY root, const std::wstring& key, const std::wstring& name) {
     wchar_t value[MAX_PATH] = {};
     DWORD size = sizeof(value);
-    if (::RegGetValueW(root, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return {};
+    if (::RegGetValueW(root, key.c_str(), name.c_str(), RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS)
+        return {};
     return value;
 }
 
@@ -140,7 +149,8 @@ TEST(Installer, SilentFirstInstallPlacesTheProgramAndStartsSetupMode) {
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Ebrodex", L"InstallFolder"), kInstallFolder);
     const std::wstring uninstall = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ebrodex";
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, uninstall, L"DisplayVersion"), EBX_VERSION);
-    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, uninstall, L"UninstallString"), L"\"" + kInstallFolder + L"\\Uninstall.exe\"");
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, uninstall, L"UninstallString"),
+              L"\"" + kInstallFolder + L"\\Uninstall.exe\"");
     const std::wstring menu = CommonPrograms() + L"\\Ebrodex";
     EXPECT_TRUE(FileExists(menu + L"\\Ebrodex.lnk"));
     EXPECT_TRUE(FileExists(menu + L"\\Ebrodex - настройка.lnk"));
@@ -158,8 +168,8 @@ TEST(Installer, DISABLED_HelpButtonOpensTheInstalledGuide) {
     const std::wstring record = MakeTempFolder(L"ebx-help") + L"\\opened.txt";
     const std::wstring command = L"\"" + BinFolder() + L"\\ArgRecorder.exe\" \"" + record + L"\" \"%1\"";
     ASSERT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, L".pdf", nullptr, REG_SZ, L"EbxTestPdf", 22), ERROR_SUCCESS);
-    ASSERT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, L"EbxTestPdf\\shell\\open\\command", nullptr, REG_SZ, command.c_str(),
-                                static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, L"EbxTestPdf\\shell\\open\\command", nullptr, REG_SZ,
+                                command.c_str(), static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))),
               ERROR_SUCCESS);
 
     TestProcess setup;
@@ -175,12 +185,13 @@ TEST(Installer, DISABLED_HelpButtonOpensTheInstalledGuide) {
     EXPECT_TRUE(setup.WaitForExit(60000));
 }
 
-TEST(Installer, DISABLED_UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKiosk) {
+TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKiosk) {
     ASSERT_TRUE(FileExists(kInstallFolder + L"\\Ebrodex.exe")) << "needs the first install";
     WriteUpdateSettings();
     const std::string settings = ReadFileBytes(DataFolderPath() + L"\\ebrodex.profile");
     const std::string description = ReadFileBytes(kUpdateFolder + L"\\ebrodex.lanupdate");
-    const std::wstring installer = std::wstring(EBX_NEXT_INSTALLER).substr(std::wstring(EBX_NEXT_INSTALLER).rfind(L'\\') + 1);
+    const std::wstring installer =
+        std::wstring(EBX_NEXT_INSTALLER).substr(std::wstring(EBX_NEXT_INSTALLER).rfind(L'\\') + 1);
     ASSERT_TRUE(FileExists(kUpdateFolder + L"\\" + installer));
 
     // The installed terminal finds the update, hands over and ends without a window.

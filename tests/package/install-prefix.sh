@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # install-prefix.sh up <source root> <next installer> | down <source root>
 # A fresh Wine prefix for the installer test (WINEPREFIX, DISPLAY from the environment),
-# with the network update folder \\EBXUPDATES\updates holding the next version's
-# installer and its description, made by the product's own tool.
+# with the network update folder U:\updates (a drive letter like a mapped network drive)
+# holding the next version's installer and its description, made by the product's own
+# tool. Not a \\server\share path: Wine's cmd.exe, which runs the update script, does not
+# reach UNC paths (it reads "\\server\share" as a folder of the current drive).
 set -euo pipefail
 command=$1
 root=$2
 case "$command" in
   up)
-    rm -rf "$WINEPREFIX" "$WINEPREFIX.updates"
+    rm -rf "$WINEPREFIX" "$WINEPREFIX.updates" "$WINEPREFIX.network"
     "$root/tools/wine-prefix.sh" up
-    "$root/tools/make-update-folder.sh" "$3" "$WINEPREFIX.updates" >/dev/null
-    mkdir -p "$WINEPREFIX/dosdevices/unc/EBXUPDATES"
-    ln -s "$WINEPREFIX.updates" "$WINEPREFIX/dosdevices/unc/EBXUPDATES/updates"
+    "$root/tools/make-update-folder.sh" "$3" "$WINEPREFIX.network/updates" >/dev/null
+    ln -s "$WINEPREFIX.network" "$WINEPREFIX/dosdevices/u:"
     ;;
   down)
     "$root/tools/wine-prefix.sh" down

@@ -1,9 +1,9 @@
 // The report of the tests: which files make a test, which verdict they tell, the two
 // report files, and that the database is only read.
-#include "storage/CKVTKeyFile.h"
+#include "database/PatientProfileResult.h"
+#include "database/TestDataFiles.h"
 #include "storage/FolderListing.h"
 #include "storage/MeasureRecord.h"
-#include "storage/ProductFile.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "tools/fixtures/SampleDatabase.h"
@@ -18,28 +18,27 @@ using namespace testing_support;
 
 namespace {
 
-// What a test leaves in an employee's folder, written with the terminal's own writers.
+// What a test leaves in an employee's folder, written with the terminal's own recording.
 void LeavePhoto(const std::wstring& folder, const std::wstring& stamp) {
     ASSERT_TRUE(WriteFileBytes(folder + L"\\" + stamp + L".ebrodex.png", "\x89PNG\r\n\x1a\n"));
 }
 
-void LeaveDataFiles(const std::wstring& folder, const std::wstring& stamp, bool measure = true, bool quodex = true) {
-    if (measure) {
-        MeasureRecord record;
-        record.alcohol = 1.0f;
-        ASSERT_TRUE(record.SaveMeasure(folder + L"\\" + stamp + L".measure"));
-    }
-    static const char nothing = 0;
-    if (quodex) {
-        ASSERT_TRUE(WriteProductFile(folder + L"\\" + stamp + L".quodex", &nothing, 0));
-    }
+void LeaveDataFiles(const std::wstring& folder, const std::wstring& stamp) {
+    ASSERT_TRUE(WriteAlcoholDataFiles(folder + L"\\" + stamp + L".measure", 0));
 }
 
-void SetProfile(const std::wstring& folder, const std::wstring& key, const std::wstring& value) {
-    CKVTKeyFile file;
-    ASSERT_TRUE(file.Open(folder + L"\\patient.profile", 1, 0));
-    ASSERT_TRUE(file.SetValue(key, value, CKVTKeyFile::ScrambledMarker));
-    ASSERT_TRUE(file.Save());
+// A positive test whose product file could not be written: the measurement file alone.
+void LeaveMeasureOnly(const std::wstring& folder, const std::wstring& stamp) {
+    MeasureRecord record;
+    record.alcohol = 1.0f;
+    ASSERT_TRUE(record.SaveMeasure(folder + L"\\" + stamp + L".measure"));
+}
+
+void SaveResult(const std::wstring& folder, const std::wstring& stamp, bool alcohol) {
+    ResultDates dates;
+    dates.ebrodexDate = stamp;
+    if (alcohol) dates.quodexDate = stamp;
+    ASSERT_TRUE(SaveResultToProfile(folder + L"\\patient.profile", alcohol ? kAlcoholBad : kAlcoholGood, dates));
 }
 
 // Every file below the folder with its size and write time.
@@ -52,7 +51,8 @@ std::map<std::wstring, std::pair<ULONGLONG, ULONGLONG>> Snapshot(const std::wstr
             return true;
         }
         const ULONGLONG size = (ULONGLONG(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-        const ULONGLONG time = (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
+        const ULONGLONG time =
+            (ULONGLONG(entry.ftLastWriteTime.dwHighDateTime) << 32) | entry.ftLastWriteTime.dwLowDateTime;
         files[name] = {size, time};
         return true;
     });
@@ -83,22 +83,24 @@ protected:
         const std::wstring sidorov = Folder(L"Цех 2\\Сидоров");
         const std::wstring kuznetsov = Folder(L"Цех 2\\Кузнецов");
         // Иванов: two passed tests on 1 March, the later one his last; one in February.
-        LeavePhoto(ivanov, L"01032026070001");
-        LeavePhoto(ivanov, L"01032026150002");
         LeavePhoto(ivanov, L"28022026070003");
-        SetProfile(ivanov, L"EbrodexDate", L"01032026150002");
+        SaveResult(ivanov, L"28022026070003", false);
+        LeavePhoto(ivanov, L"01032026070001");
+        SaveResult(ivanov, L"01032026070001", false);
+        LeavePhoto(ivanov, L"01032026150002");
+        SaveResult(ivanov, L"01032026150002", false);
         // Петров: alcohol on 2 March (photo and both data files); a measurement file
         // whose data file was never written, a lone data file of another terminal.
+        LeaveDataFiles(petrov, L"02032026060000");
+        ASSERT_TRUE(::DeleteFileW((petrov + L"\\02032026060000.measure").c_str()));
+        LeavePhoto(petrov, L"02032026075950");
+        LeaveMeasureOnly(petrov, L"02032026075950");
         LeavePhoto(petrov, L"02032026080000");
         LeaveDataFiles(petrov, L"02032026080000");
-        LeavePhoto(petrov, L"02032026075950");
-        LeaveDataFiles(petrov, L"02032026075950", true, false);
-        LeaveDataFiles(petrov, L"02032026060000", false, true);
-        SetProfile(petrov, L"EbrodexDate", L"02032026080000");
-        SetProfile(petrov, L"QuodexDate", L"02032026080000");
+        SaveResult(petrov, L"02032026080000", true);
         // Сидоров: tested without a camera (only the profile knows), then a test whose
         // result never reached his profile.
-        SetProfile(sidorov, L"EbrodexDate", L"03032026090000");
+        SaveResult(sidorov, L"03032026090000", false);
         LeavePhoto(sidorov, L"03032026100000");
         // Кузнецов: files whose names are not test stamps.
         ASSERT_TRUE(WriteFileBytes(kuznetsov + L"\\32032026090000.ebrodex.png", "x"));
@@ -180,12 +182,13 @@ TEST_F(TestReportTest, WithoutACardIndexThereIsNoReport) {
 
 TEST(ReportFormats, StampsAndDays) {
     ReportMoment moment = 0;
-    EXPECT_TRUE(ParseTestStamp(L"01032026090507", moment));
+    EXPECT_TRUE(StampMoment(L"01032026090507", moment));
     EXPECT_EQ(moment, 20260301090507ULL);
     EXPECT_EQ(DateText(moment), L"01.03.2026");
     EXPECT_EQ(TimeText(moment), L"09:05:07");
-    for (const wchar_t* bad : {L"29022026090507", L"01132026090507", L"01032026240000", L"0103202609050", L"0103202609050x"})
-        EXPECT_FALSE(ParseTestStamp(bad, moment)) << WideToUtf8(bad);
+    for (const wchar_t* bad :
+         {L"29022026090507", L"01132026090507", L"01032026240000", L"0103202609050", L"010320260905070"})
+        EXPECT_FALSE(StampMoment(bad, moment)) << WideToUtf8(bad);
     ReportDay day = 0;
     EXPECT_TRUE(ParseReportDay(L"29.02.2028", day));
     EXPECT_EQ(day, 20280229u);
@@ -206,7 +209,8 @@ TEST(ReportFormats, CsvFieldsAndFileAddresses) {
 TEST_F(TestReportTest, TheToolWritesBothFiles) {
     const std::wstring base = work_ + L"\\март";
     TestProcess tool;
-    ASSERT_TRUE(tool.Start(BinFolder() + L"\\EbrodexReport.exe", {database_ + L"\\", L"01.03.2026", L"03.03.2026", base}));
+    ASSERT_TRUE(
+        tool.Start(BinFolder() + L"\\EbrodexReport.exe", {database_ + L"\\", L"01.03.2026", L"03.03.2026", base}));
     ASSERT_TRUE(tool.WaitForExit(60000));
     EXPECT_EQ(tool.ExitCode(), 3u) << "two tests are not classified";
 

@@ -62,8 +62,8 @@ std::string FileUrl(const std::wstring& path) {
     std::string out = address.rfind(L"//", 0) == 0 ? "file:" : "file:///";
     static const char hex[] = "0123456789ABCDEF";
     for (const unsigned char c : Utf8(address)) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+                           c == '.' || c == '_' || c == '~' || c == '/' || c == ':';
         if (plain) {
             out += static_cast<char>(c);
         } else {
@@ -108,8 +108,8 @@ std::string HtmlReport(const TestReport& report) {
                         report.Count(TestVerdict::Admitted), report.Count(TestVerdict::Refused),
                         report.Count(TestVerdict::Unknown))) +
         "</p>\n<table>\n<tr>";
-    for (const wchar_t* head : {L"Дата", L"Время", L"Сотрудник", L"Табельный номер", L"Папка", L"Результат", L"Фото",
-                                L"Примечание"})
+    for (const wchar_t* head :
+         {L"Дата", L"Время", L"Сотрудник", L"Табельный номер", L"Папка", L"Результат", L"Фото", L"Примечание"})
         out += "<th>" + Html(head) + "</th>";
     out += "</tr>\n";
     for (const auto& t : report.tests) {

@@ -1,6 +1,7 @@
 #include "tools/report/TestReport.h"
 
 #include "database/CardIndex.h"
+#include "database/TestStamp.h"
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
 #include "storage/CKVTKeyFile.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr wchar_t kIndexFile[] = L"database.$id";
-constexpr size_t kStampLength = 14;
 
 bool Digits(const std::wstring& text, size_t from, size_t count, unsigned& value) {
     if (text.size() < from + count) return false;
@@ -26,12 +26,11 @@ bool Digits(const std::wstring& text, size_t from, size_t count, unsigned& value
     return true;
 }
 
-bool ValidTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, unsigned second) {
+bool ValidDate(unsigned year, unsigned month, unsigned day) {
     static const unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (year < 1601 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const unsigned monthDays = days[month - 1] + (month == 2 && leap ? 1 : 0);
-    return day <= monthDays && hour < 24 && minute < 60 && second < 60;
+    return day <= days[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 std::wstring Lower(std::wstring text) {
@@ -56,8 +55,8 @@ struct Profile {
     bool readable = false;
     std::wstring name;
     std::wstring id;
-    std::wstring lastTest;      // "EbrodexDate"
-    std::wstring lastRefusal;   // "QuodexDate"
+    std::wstring lastTest;     // "EbrodexDate"
+    std::wstring lastRefusal;  // "QuodexDate"
 };
 
 Profile ReadProfile(const std::wstring& folder) {
@@ -82,12 +81,15 @@ bool ListTraces(const std::wstring& folder, std::map<std::wstring, Traces>& trac
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
         const std::wstring name = entry.cFileName;
         ReportMoment moment = 0;
-        if (name.size() <= kStampLength || !ParseTestStamp(name.substr(0, kStampLength), moment)) continue;
-        const std::wstring stamp = name.substr(0, kStampLength);
-        const std::wstring rest = Lower(name.substr(kStampLength));
-        if (rest == L".ebrodex.png") traces[stamp].photo = folder + L"\\" + name;
-        else if (rest == L".measure") traces[stamp].measure = true;
-        else if (rest == L".quodex") traces[stamp].quodex = true;
+        if (name.size() <= kTestStampLength || !StampMoment(name.substr(0, kTestStampLength), moment)) continue;
+        const std::wstring stamp = name.substr(0, kTestStampLength);
+        const std::wstring rest = Lower(name.substr(kTestStampLength));
+        if (rest == L".ebrodex.png")
+            traces[stamp].photo = folder + L"\\" + name;
+        else if (rest == L".measure")
+            traces[stamp].measure = true;
+        else if (rest == L".quodex")
+            traces[stamp].quodex = true;
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
     return true;
@@ -100,10 +102,14 @@ void Classify(const std::wstring& folder, const std::wstring& stamp, ReportMomen
     std::wstring problem;
     if (traces.measure) {
         MeasureRecord record;
-        if (!record.LoadMeasure(folder + L"\\" + stamp + L".measure")) problem = L"файл измерения не читается";
-        else if (!(record.alcohol > 0.0f)) problem = L"в файле измерения нет результата «алкоголь обнаружен»";
-        else if (!traces.quodex) problem = L"запись не завершена: нет файла данных .quodex";
-        else alcohol = true;
+        if (!record.LoadMeasure(folder + L"\\" + stamp + L".measure"))
+            problem = L"файл измерения не читается";
+        else if (!(record.alcohol > 0.0f))
+            problem = L"в файле измерения нет результата «алкоголь обнаружен»";
+        else if (!traces.quodex)
+            problem = L"запись не завершена: нет файла данных .quodex";
+        else
+            alcohol = true;
     } else if (traces.quodex) {
         alcohol = true;  // the measurement file's write is not checked by the terminal
     } else if (stamp == profile.lastRefusal) {
@@ -113,7 +119,7 @@ void Classify(const std::wstring& folder, const std::wstring& stamp, ReportMomen
     ReportMoment last = 0;
     if (!profile.readable) {
         problem += std::wstring(problem.empty() ? L"" : L"; ") + L"patient.profile не читается";
-    } else if (!ParseTestStamp(profile.lastTest, last) || moment > last) {
+    } else if (!StampMoment(profile.lastTest, last) || moment > last) {
         // EbrodexDate is written after every test: a later test is missing from it.
         problem += std::wstring(problem.empty() ? L"" : L"; ") +
                    L"результат не записан в patient.profile (экран показал ошибку связи)";
@@ -139,9 +145,9 @@ void CollectEmployee(const std::wstring& databaseFolder, const Employee& employe
     const Profile profile = ReadProfile(folder);
     ReportMoment moment = 0;
     // A test without a camera leaves no photo: the profile's last test stands for it.
-    if (ParseTestStamp(profile.lastTest, moment)) traces[profile.lastTest];
+    if (StampMoment(profile.lastTest, moment)) traces[profile.lastTest];
     for (const auto& [stamp, found] : traces) {
-        if (!ParseTestStamp(stamp, moment)) continue;
+        if (!StampMoment(stamp, moment)) continue;
         // A data file alone may be another of the family's terminals' (they share the format).
         if (found.photo.empty() && !found.measure && stamp != profile.lastTest) continue;
         const ReportDay day = DayOf(moment);
@@ -160,20 +166,18 @@ void CollectEmployee(const std::wstring& databaseFolder, const Employee& employe
 
 }  // namespace
 
-bool ParseTestStamp(const std::wstring& text, ReportMoment& moment) {
-    unsigned day, month, year, hour, minute, second;
-    if (text.size() != kStampLength || !Digits(text, 0, 2, day) || !Digits(text, 2, 2, month) ||
-        !Digits(text, 4, 4, year) || !Digits(text, 8, 2, hour) || !Digits(text, 10, 2, minute) ||
-        !Digits(text, 12, 2, second) || !ValidTime(year, month, day, hour, minute, second))
-        return false;
-    moment = ((year * 10000ULL + month * 100 + day) * 1000000ULL) + hour * 10000ULL + minute * 100 + second;
+bool StampMoment(const std::wstring& stamp, ReportMoment& moment) {
+    SYSTEMTIME time{};
+    if (stamp.size() != kTestStampLength || !ParseTestStamp(stamp, time)) return false;
+    moment = (time.wYear * 10000ULL + time.wMonth * 100 + time.wDay) * 1000000ULL + time.wHour * 10000ULL +
+             time.wMinute * 100 + time.wSecond;
     return true;
 }
 
 bool ParseReportDay(const std::wstring& text, ReportDay& day) {
     unsigned d, m, y;
     if (text.size() != 10 || text[2] != L'.' || text[5] != L'.' || !Digits(text, 0, 2, d) || !Digits(text, 3, 2, m) ||
-        !Digits(text, 6, 4, y) || !ValidTime(y, m, d, 0, 0, 0))
+        !Digits(text, 6, 4, y) || !ValidDate(y, m, d))
         return false;
     day = y * 10000 + m * 100 + d;
     return true;

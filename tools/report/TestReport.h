@@ -9,8 +9,9 @@
 using ReportDay = std::uint32_t;
 using ReportMoment = std::uint64_t;
 
-// A test stamp "ddmmyyyyhhmmss" as a moment; false when it is not a valid local time.
-bool ParseTestStamp(const std::wstring& text, ReportMoment& moment);
+// A test stamp "ddmmyyyyhhmmss" (14 characters, read as the terminal reads it) as a
+// moment; false when it is not a valid local time.
+bool StampMoment(const std::wstring& stamp, ReportMoment& moment);
 // "dd.mm.yyyy" as a day; false when it is not a valid date.
 bool ParseReportDay(const std::wstring& text, ReportDay& day);
 inline ReportDay DayOf(ReportMoment moment) { return static_cast<ReportDay>(moment / 1000000); }
@@ -35,7 +36,7 @@ struct TestReport {
     std::wstring databaseFolder;
     ReportDay from = 0;
     ReportDay to = 0;
-    std::vector<ReportedTest> tests;  // in time order
+    std::vector<ReportedTest> tests;       // in time order
     std::vector<std::wstring> unreadable;  // employee folders whose files could not be listed
     unsigned employees = 0;
 
