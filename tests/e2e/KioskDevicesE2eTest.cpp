@@ -287,6 +287,7 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
     EXPECT_EQ(FilesIn(petrov, L"*.png").size(), 0u);
 
     // The report of the tests' days lists both, with the verdicts the files tell.
+    const std::wstring first = ProfileValue(profile, L"EbrodexDate");
     const auto day = [](const std::wstring& s) {
         return s.substr(0, 2) + L"." + s.substr(2, 2) + L"." + s.substr(4, 4);
     };
