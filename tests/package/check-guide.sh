@@ -17,5 +17,5 @@ done
 pages=$(pdfinfo "$pdf" | sed -n 's/^Pages: *//p')
 images=$(pdfimages -list "$pdf" | tail -n +3 | wc -l)
 echo "$pages pages, $images screenshots"
-[ "$images" -ge 5 ] || { echo "the guide lost its screenshots" >&2; status=1; }
+[ "$images" -ge 7 ] || { echo "the guide lost its screenshots" >&2; status=1; }
 exit $status

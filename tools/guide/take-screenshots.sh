@@ -23,15 +23,20 @@ EBX_RUN_ARGS=/setup EBX_RUN_SECONDS=15 "$root/tools/run.sh" >/dev/null
 last=$(ls "$tree/screenshots"/shot-*.png | tail -1)
 # The dialog on the virtual desktop's plain background: cut the background away.
 store "$last" "-trim +repage" setup.png
-# The demonstration's card is not in its database yet: the kiosk shows the not-found error,
-# the one screen of the run with the warning band's orange left of the text.
+# The demonstration presents a card of its sample database and its tester turns green: the
+# breath test (a light message band at the bottom, the picture above it dark) and the
+# result (a light screen right of the employee panel). The not-found screen is kept from
+# an earlier demonstration whose card was unknown.
 EBX_RUN_SECONDS=45 "$root/tools/run.sh" >/dev/null
+red() { /usr/bin/convert "$1" -crop "1x1+$2+$3" -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),.*/\1/p'; }
+breath="" result=""
 for shot in "$tree/screenshots"/shot-*.png; do
-  pixel=$(/usr/bin/convert "$shot" -crop 1x1+100+540 -depth 8 txt:- | sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
-  read -r r g b <<<"$pixel"
-  if [ "$r" -gt 120 ] && [ "$r" -gt "$g" ] && [ "$g" -gt "$b" ]; then
-    store "$shot" "" kiosk-not-found.png
-    break
+  if [ -z "$breath" ] && [ "$(red "$shot" 960 1040)" -gt 200 ] && [ "$(red "$shot" 1500 200)" -lt 150 ]; then
+    breath=$shot
+  elif [ -z "$result" ] && [ "$(red "$shot" 1500 200)" -gt 200 ]; then
+    result=$shot
   fi
 done
+[ -n "$breath" ] && store "$breath" "" kiosk-breath-test.png
+[ -n "$result" ] && store "$result" "" kiosk-result-good.png
 ls -l "$shots"
