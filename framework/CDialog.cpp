@@ -21,6 +21,13 @@ bool CDialog::CreateFromTemplate(const wchar_t* templateName, HWND parent) {
     return hwnd != nullptr;
 }
 
+bool CDialog::CreatePage(HWND parent, const RECT& place, HWND insertAfter) {
+    if (!CreateFromTemplate(MAKEINTRESOURCEW(templateId_), parent)) return false;
+    ::SetWindowPos(GetSafeHwnd(), insertAfter ? insertAfter : HWND_BOTTOM, place.left, place.top,
+                   place.right - place.left, place.bottom - place.top, SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    return true;
+}
+
 void CDialog::EndDialog(INT_PTR result) {
     if (!IsWindow()) return;
     ::EndDialog(GetSafeHwnd(), result);

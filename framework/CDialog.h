@@ -18,6 +18,10 @@ public:
     // Creates the dialog modeless (a visible template shows at once).
     bool Create(HWND parent = nullptr) { return CreateFromTemplate(MAKEINTRESOURCEW(templateId_), parent); }
     bool CreateFromTemplate(const wchar_t* templateName, HWND parent);
+    // Creates the dialog as a page inside parent (a child template, DS_CONTROL so the
+    // keyboard moves through its controls), placed on the rectangle in parent's client
+    // coordinates, after insertAfter in the tab order (nullptr: last), and shown.
+    bool CreatePage(HWND parent, const RECT& place, HWND insertAfter = nullptr);
     void EndDialog(INT_PTR result);
 
     UINT TemplateId() const { return templateId_; }

@@ -37,6 +37,12 @@ bool CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* text
 
 bool CWnd::DestroyWindow() { return IsWindow() && ::DestroyWindow(hwnd_); }
 
+bool CWnd::SubclassWindow(HWND hwnd) {
+    if (hwnd_ || !hwnd || !::IsWindow(hwnd) || FromHandle(hwnd)) return false;
+    Subclass(hwnd);
+    return true;
+}
+
 void CWnd::HookNextCreation() {
     t_pendingCreation = this;
     if (!t_cbtHook) t_cbtHook = ::SetWindowsHookExW(WH_CBT, CbtProc, nullptr, ::GetCurrentThreadId());
@@ -92,7 +98,12 @@ LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefaultFor(msg, wParam, lParam);
 }
 
-bool CWnd::OnReflected(UINT, WPARAM, LPARAM, LRESULT&) { return false; }
+bool CWnd::OnReflected(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const auto it = reflected_.find(msg);
+    if (it == reflected_.end()) return false;
+    result = it->second(wParam, lParam);
+    return true;
+}
 
 bool CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     if (msg == WM_COMMAND) {
@@ -115,6 +126,10 @@ bool CWnd::Dispatch(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) {
         if (it == notifies_.end()) return false;
         result = it->second(header);
         return true;
+    }
+    if (msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC) {
+        CWnd* child = FromHandle(reinterpret_cast<HWND>(lParam));
+        if (child && child != this && child->OnReflected(msg, wParam, lParam, result)) return true;
     }
     if (msg == WM_TIMER) {
         const auto it = timers_.find(wParam);

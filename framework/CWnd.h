@@ -34,6 +34,9 @@ public:
     bool CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& rect,
                   HWND parent, UINT id);
     bool DestroyWindow();
+    // Binds this object to a window that exists already (a control that a dialog template
+    // created); from now on its messages pass through the object's maps first.
+    bool SubclassWindow(HWND hwnd);
 
     // Plain window timers: they fire until killed. A one-shot timer is a handler that
     // kills its timer first and re-arms it when it should run again.
@@ -49,6 +52,8 @@ protected:
     void OnCommand(UINT id, UINT code, CommandHandler handler) { commands_[{id, code}] = std::move(handler); }
     void OnNotify(UINT id, UINT code, NotifyHandler handler) { notifies_[{id, code}] = std::move(handler); }
     void OnTimer(UINT_PTR id, TimerHandler handler) { timers_[id] = std::move(handler); }
+    // A message the parent reflects to this control (WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR...).
+    void OnReflect(UINT msg, MessageHandler handler) { reflected_[msg] = std::move(handler); }
 
     // The default processing of the message being handled (the window's previous procedure).
     LRESULT Default();
@@ -56,7 +61,8 @@ protected:
 
     // Everything arrives here first; overriding is for routing, handlers belong in the maps.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
-    // A control's own object sees its WM_COMMAND / WM_NOTIFY first (reflection).
+    // A control's own object sees its WM_COMMAND / WM_NOTIFY / WM_CTLCOLOR... first
+    // (reflection); the default looks the message up among the OnReflect bindings.
     virtual bool OnReflected(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Called after the last message (WM_NCDESTROY), the HWND is gone.
     virtual void PostNcDestroy() {}
@@ -88,6 +94,7 @@ private:
     std::map<std::pair<UINT, UINT>, CommandHandler> commands_;
     std::map<std::pair<UINT, UINT>, NotifyHandler> notifies_;
     std::map<UINT_PTR, TimerHandler> timers_;
+    std::map<UINT, MessageHandler> reflected_;
 };
 
 }  // namespace fw

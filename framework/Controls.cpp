@@ -26,6 +26,14 @@ void SetItemChecked(HWND dialog, int id, bool checked) {
 
 void EnableItem(HWND dialog, int id, bool enabled) { ::EnableWindow(::GetDlgItem(dialog, id), enabled); }
 
+RECT GetItemRect(HWND dialog, int id) {
+    RECT rect{};
+    if (::GetWindowRect(::GetDlgItem(dialog, id), &rect)) {
+        ::MapWindowPoints(HWND_DESKTOP, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    }
+    return rect;
+}
+
 void CListViewCtrl::SetExtendedStyle(DWORD style) const {
     ListView_SetExtendedListViewStyleEx(wnd_, style, style);
 }

@@ -12,6 +12,8 @@ void SetItemText(HWND dialog, int id, const std::wstring& text);
 bool IsItemChecked(HWND dialog, int id);
 void SetItemChecked(HWND dialog, int id, bool checked);
 void EnableItem(HWND dialog, int id, bool enabled);
+// The control's window rectangle in the dialog's client coordinates.
+RECT GetItemRect(HWND dialog, int id);
 
 // Thin wrapper over a list-view control's messages; the control is owned by its dialog.
 class CListViewCtrl {

@@ -58,6 +58,7 @@ inline void CloseLibrary(HMODULE h) { ::FreeLibrary(h); }
 inline void DeleteGdi(HGDIOBJ h) { ::DeleteObject(h); }
 inline void DeleteMemDc(HDC h) { ::DeleteDC(h); }
 inline void DestroyIconHandle(HICON h) { ::DestroyIcon(h); }
+inline void DestroyWindowHandle(HWND h) { ::DestroyWindow(h); }
 }  // namespace detail
 
 // Process, thread, event, mutex, mapping handles (NULL when absent).
@@ -69,6 +70,8 @@ using UniqueKey = ScopedHandle<detail::HandleTraits<HKEY, detail::CloseKey>>;
 using UniqueLibrary = ScopedHandle<detail::HandleTraits<HMODULE, detail::CloseLibrary>>;
 using UniqueMemDc = ScopedHandle<detail::HandleTraits<HDC, detail::DeleteMemDc>>;
 using UniqueIcon = ScopedHandle<detail::HandleTraits<HICON, detail::DestroyIconHandle>>;
+// A window the program created without an object of its own (a plain label).
+using UniqueWindow = ScopedHandle<detail::HandleTraits<HWND, detail::DestroyWindowHandle>>;
 
 // GDI object (pen, brush, font, bitmap, region) of a known type.
 template <typename T>
@@ -83,11 +86,14 @@ public:
 using UniqueBitmap = ScopedGdiObj<HBITMAP>;
 using UniqueFont = ScopedGdiObj<HFONT>;
 using UniqueBrush = ScopedGdiObj<HBRUSH>;
+using UniquePen = ScopedGdiObj<HPEN>;
 
-// Window DC from GetDC, released to its window.
+// Window DC from GetDC (the client area) or GetWindowDC (the whole window, frame
+// included), released to its window.
 class ScopedGetDc {
 public:
-    explicit ScopedGetDc(HWND wnd) : wnd_(wnd), dc_(::GetDC(wnd)) {}
+    explicit ScopedGetDc(HWND wnd, bool wholeWindow = false)
+        : wnd_(wnd), dc_(wholeWindow ? ::GetWindowDC(wnd) : ::GetDC(wnd)) {}
     ScopedGetDc(const ScopedGetDc&) = delete;
     ScopedGetDc& operator=(const ScopedGetDc&) = delete;
     ~ScopedGetDc() {

@@ -1,13 +1,18 @@
 // The framework's own promises: Windows printf rules, OLE dates, windows bound before
 // their first message, message-map routing, timers a handler makes one-shot, a modal
-// dialog that stays hidden, and no handler reached once the object is being destroyed.
+// dialog that stays hidden, no handler reached once the object is being destroyed,
+// controls bound after their creation with their colour messages reflected, scroll steps.
 #include "framework/CDialog.h"
+#include "framework/CEdit.h"
+#include "framework/Handles.h"
 #include "framework/OleDate.h"
+#include "framework/ScrollSteps.h"
 #include "framework/WideFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -159,6 +164,72 @@ TEST(Window, AWindowLeftOpenIsDestroyedWithoutItsHandlersWhenTheObjectGoes) {
     EXPECT_FALSE(::IsWindow(hwnd));
     EXPECT_EQ(destroyHandled, 0);
     EXPECT_EQ(fw::CWnd::FromHandle(hwnd), nullptr);
+}
+
+// A control made without an object (as a dialog template makes it), bound afterwards.
+class ColouredEdit : public fw::CEdit {
+public:
+    explicit ColouredEdit(HBRUSH brush) {
+        OnReflect(WM_CTLCOLOREDIT, [brush](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(brush); });
+        OnMessage(WM_CHAR, [this](WPARAM, LPARAM) -> LRESULT {
+            ++chars;
+            return Default();
+        });
+    }
+    int chars = 0;
+};
+
+TEST(Window, BindsAnExistingControlAndReflectsItsColourMessage) {
+    fw::CWnd parent;
+    ASSERT_TRUE(parent.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 100, 50}, nullptr, 0));
+    HWND edit = ::CreateWindowExW(0, L"EDIT", L"", WS_CHILD, 0, 0, 80, 20, parent.GetSafeHwnd(),
+                                  reinterpret_cast<HMENU>(9), ::GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(edit, nullptr);
+    const fw::UniqueBrush brush(::CreateSolidBrush(RGB(1, 2, 3)));
+    ColouredEdit bound(brush.get());
+    ASSERT_TRUE(bound.SubclassWindow(edit));
+    EXPECT_EQ(fw::CWnd::FromHandle(edit), &bound);
+    EXPECT_FALSE(ColouredEdit(brush.get()).SubclassWindow(edit)) << "one object per window";
+
+    ::SendMessageW(edit, WM_CHAR, L'x', 0);
+    EXPECT_EQ(bound.chars, 1);
+    EXPECT_EQ(bound.GetText(), L"x") << "the control's own procedure still runs";
+    const fw::ScopedGetDc dc(edit);
+    EXPECT_EQ(::SendMessageW(parent.GetSafeHwnd(), WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc.get()),
+                             reinterpret_cast<LPARAM>(edit)),
+              reinterpret_cast<LRESULT>(brush.get()));
+    // A control without a binding for it gets the parent's default answer.
+    EXPECT_NE(::SendMessageW(parent.GetSafeHwnd(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc.get()),
+                             reinterpret_cast<LPARAM>(edit)),
+              reinterpret_cast<LRESULT>(brush.get()));
+}
+
+TEST(ScrollSteps, ClampsEveryStepAndIgnoresAShortRange) {
+    const std::optional<int> none;
+    const struct {
+        int limit, position;
+        bool wheel;
+        int code;   // scroll code, or wheel delta
+        int track;  // thumb position
+        std::optional<int> expected;
+    } cases[] = {
+        {30, 0, false, SB_LINEDOWN, 0, 10},      {30, 0, false, SB_LINEUP, 0, 0},
+        {30, 25, false, SB_LINEDOWN, 0, 30},     {30, 10, false, SB_PAGEDOWN, 0, 30},
+        {200, 10, false, SB_PAGEDOWN, 0, 70},    {200, 70, false, SB_PAGEUP, 0, 10},
+        {30, 0, false, SB_THUMBTRACK, 17, 17},   {30, 0, false, SB_THUMBTRACK, 99, 30},
+        {30, 5, false, SB_THUMBPOSITION, 9, none}, {30, 5, false, SB_TOP, 0, none},
+        {30, 5, false, SB_ENDSCROLL, 0, none},   {30, 5, true, -120, 0, 15},
+        {30, 5, true, -1, 0, 15},                {30, 5, true, 480, 0, 0},
+        {30, 25, true, -360, 0, 30},             {30, 5, true, 0, 0, none},
+        {2, 0, false, SB_LINEDOWN, 0, 2},        {1, 0, false, SB_LINEDOWN, 0, none},
+        {1, 0, true, -120, 0, none},             {0, 0, false, SB_THUMBTRACK, 0, none},
+    };
+    for (const auto& c : cases) {
+        fw::CScrollSteps steps(c.limit, 10, 60, 10, 2);
+        steps.SetPosition(c.position);
+        const std::optional<int> got = c.wheel ? steps.ForWheel(c.code) : steps.ForScrollCode(c.code, c.track);
+        EXPECT_EQ(got, c.expected) << c.limit << " " << c.position << " " << c.wheel << " " << c.code;
+    }
 }
 
 }  // namespace
