@@ -32,3 +32,7 @@ bool WriteConnectionPath(const std::wstring& dataFolder, const std::wstring& id,
 std::wstring NextFreeConnectionId(const std::wstring& dataFolder);
 
 std::wstring TrimSpaces(const std::wstring& text);
+
+// Two database folders are the same connection when their paths are equal without regard
+// to case (no other normalisation: a mapped drive and its network path differ).
+bool SameConnectionPath(const std::wstring& a, const std::wstring& b);

@@ -3,9 +3,12 @@
 #include "app/InstanceWindow.h"
 #include "database/ConnectionCheck.h"
 #include "database/ConnectionFiles.h"
+#include "framework/LeadingInteger.h"
 #include "framework/WideFormat.h"
+#include "setup/CSetMessagesDlg.h"
 #include "setup/OwnedListItems.h"
 #include "setup/SetupResources.h"
+#include "setup/TerminalMessages.h"
 #include "update/VersionFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
@@ -29,11 +32,21 @@ constexpr wchar_t kAlreadyConnected[] = L"Эта база данных уже п
 constexpr wchar_t kAddCaption[] = L"Добавление подключения";
 constexpr wchar_t kRemoveQuestion[] = L"База данных будет отключена.\nПродолжить ?\n\n";
 constexpr wchar_t kRemoveCaption[] = L"Удаление подключения";
+constexpr wchar_t kChooseSetupPathPrompt[] = L"Выбор папки с глобальными настройками";
+constexpr wchar_t kChooseBackgroundsPrompt[] = L"Выбор папки с фоновыми изображениями";
+constexpr wchar_t kChooseUpdatesPrompt[] = L"Выбор папки с обновлениями ПО терминала";
+constexpr wchar_t kBadSetupPath[] =
+    L"Путь к глобальным настройкам задан некорректно.\nЗадайте правильный путь или используйте локальные "
+    L"настройки терминала.";
+constexpr wchar_t kApplicationName[] = L"Ebrodex";
+constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 
-bool SamePathIgnoringCase(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
-}
+// Enabled exactly while the settings are the terminal's own (no global folder).
+constexpr int kLocalSettingsControls[] = {
+    IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
+    IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
+    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE,
+};
 
 }  // namespace
 
@@ -58,6 +71,27 @@ CSetupDialog::CSetupDialog() : CDialog(IDD_SETUP_DIALOG) {
         OnDestroy();
         return Default();
     });
+    BindSettingsPage();
+}
+
+// Bound for the dialog's whole life: filling the page in its initialisation raises the
+// same notifications, and their handlers write the shown values back.
+void CSetupDialog::BindSettingsPage() {
+    OnCommand(IDC_USE_SETUP_PATH, BN_CLICKED, [this] { OnUseSetupPath(); });
+    OnCommand(IDC_SETUP_PATH, EN_CHANGE, [this] { OnSetupPathChanged(); });
+    OnCommand(IDC_BROWSE_SETUP_PATH, BN_CLICKED, [this] { OnBrowseSetupPath(); });
+    OnCommand(IDC_BLOCK_STANDARD, BN_CLICKED, [this] { SelectBlockMode(BlockStandard); });
+    OnCommand(IDC_BLOCK_NONE, BN_CLICKED, [this] { SelectBlockMode(BlockNone); });
+    OnCommand(IDC_BLOCK_CUSTOM, BN_CLICKED, [this] { SelectBlockMode(BlockCustom); });
+    OnCommand(IDC_BLOCK_MINUTES, EN_CHANGE, [this] { OnBlockMinutesChanged(); });
+    OnCommand(IDC_BACKGROUNDS_PATH, EN_CHANGE, [this] { OnBackgroundsPathChanged(); });
+    OnCommand(IDC_BROWSE_BACKGROUNDS, BN_CLICKED, [this] { OnBrowseBackgrounds(); });
+    OnCommand(IDC_USE_LOCAL_UPDATES, BN_CLICKED, [this] { OnUseLocalUpdates(); });
+    OnCommand(IDC_LOCAL_UPDATES_PATH, EN_CHANGE, [this] { OnLocalUpdatesPathChanged(); });
+    OnCommand(IDC_BROWSE_LOCAL_UPDATES, BN_CLICKED, [this] { OnBrowseLocalUpdates(); });
+    OnCommand(IDC_USE_LOG_FILE, BN_CLICKED, [this] { OnUseLogFile(); });
+    OnCommand(IDC_TERMINAL_MESSAGES, BN_CLICKED, [this] { OnTerminalMessages(); });
+    OnCommand(IDC_HELP_DOCUMENT, BN_CLICKED, [this] { OnHelpDocument(); });
 }
 
 // The window goes first, while the handlers bound above can still run.
@@ -101,20 +135,160 @@ void CSetupDialog::InitPage() {
     list_.DeleteAllItems();
     LoadSettings();
     ShowSettings();
+    SelectBlockMode(settings_.blockMode);
+    ApplyEnabling();
 }
 
+// Each filled edit's change notification writes its value back into the file.
 void CSetupDialog::ShowSettings() {
     HWND dialog = GetSafeHwnd();
-    fw::SetItemText(dialog, IDC_SETUP_PATH, settings_.setupPath);
-    fw::SetItemText(dialog, IDC_BACKGROUNDS_PATH, settings_.backgroundsPath);
-    fw::SetItemText(dialog, IDC_LOCAL_UPDATES_PATH, settings_.localUpdatesPath);
-    fw::SetItemChecked(dialog, IDC_USE_LOCAL_UPDATES, settings_.useLocalUpdates);
-    fw::SetItemText(dialog, IDC_BLOCK_MINUTES, fw::Format(L"%d", settings_.blockMinutes));
-    fw::SetItemChecked(dialog, IDC_USE_LOG_FILE, settings_.useLogFile);
-    fw::SetItemChecked(dialog, IDC_USE_SETUP_PATH, settings_.useSetupPath);
-    fw::SetItemChecked(dialog, IDC_BLOCK_STANDARD, settings_.blockMode == BlockStandard);
-    fw::SetItemChecked(dialog, IDC_BLOCK_NONE, settings_.blockMode == BlockNone);
-    fw::SetItemChecked(dialog, IDC_BLOCK_CUSTOM, settings_.blockMode == BlockCustom);
+    const TerminalSettings shown = settings_;
+    fw::SetItemText(dialog, IDC_SETUP_PATH, shown.setupPath);
+    fw::SetItemText(dialog, IDC_BACKGROUNDS_PATH, shown.backgroundsPath);
+    fw::SetItemText(dialog, IDC_LOCAL_UPDATES_PATH, shown.localUpdatesPath);
+    fw::EnableItem(dialog, IDC_LOCAL_UPDATES_PATH, shown.useLocalUpdates);
+    fw::SetItemChecked(dialog, IDC_USE_LOCAL_UPDATES, shown.useLocalUpdates);
+    fw::SetItemText(dialog, IDC_BLOCK_MINUTES, fw::Format(L"%d", shown.blockMinutes));
+    fw::SetItemChecked(dialog, IDC_USE_LOG_FILE, shown.useLogFile);
+    fw::SetItemChecked(dialog, IDC_USE_SETUP_PATH, shown.useSetupPath);
+}
+
+void CSetupDialog::ApplyEnabling() {
+    HWND dialog = GetSafeHwnd();
+    const bool local = !settings_.useSetupPath;
+    for (const int id : kLocalSettingsControls) fw::EnableItem(dialog, id, local);
+    fw::EnableItem(dialog, IDC_SETUP_PATH, !local);
+    fw::EnableItem(dialog, IDC_BROWSE_SETUP_PATH, !local);
+    fw::EnableItem(dialog, IDC_LOCAL_UPDATES_PATH, local && settings_.useLocalUpdates);
+    fw::EnableItem(dialog, IDC_BROWSE_LOCAL_UPDATES, local && settings_.useLocalUpdates);
+}
+
+void CSetupDialog::WriteKey(const wchar_t* key, const std::wstring& value) const {
+    WriteSetting(DataFolder, key, value);  // a failed write is not reported
+}
+
+std::wstring CSetupDialog::ItemText(int id) const { return fw::GetItemText(GetSafeHwnd(), id); }
+bool CSetupDialog::ItemChecked(int id) const { return fw::IsItemChecked(GetSafeHwnd(), id); }
+
+void CSetupDialog::OnUseSetupPath() {
+    settings_.useSetupPath = ItemChecked(IDC_USE_SETUP_PATH);
+    WriteKey(settings_key::kUseSetupPath, SwitchText(settings_.useSetupPath));
+    ApplyEnabling();
+}
+
+void CSetupDialog::OnSetupPathChanged() {
+    settings_.setupPath = ItemText(IDC_SETUP_PATH);
+    WriteKey(settings_key::kSetupPath, settings_.setupPath);
+}
+
+void CSetupDialog::OnBrowseSetupPath() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseSetupPathPrompt);
+    if (folder.empty()) return;
+    settings_.setupPath = folder;
+    fw::SetItemText(GetSafeHwnd(), IDC_SETUP_PATH, folder);
+}
+
+void CSetupDialog::SelectBlockMode(BlockMode mode) {
+    HWND dialog = GetSafeHwnd();
+    settings_.blockMode = mode;
+    fw::SetItemChecked(dialog, IDC_BLOCK_STANDARD, mode == BlockStandard);
+    fw::SetItemChecked(dialog, IDC_BLOCK_NONE, mode == BlockNone);
+    fw::SetItemChecked(dialog, IDC_BLOCK_CUSTOM, mode == BlockCustom);
+    fw::EnableItem(dialog, IDC_BLOCK_MINUTES, mode == BlockCustom);
+    switch (mode) {
+        case BlockStandard:
+            settings_.blockMinutes = kStandardBlockMinutes;
+            WriteKey(settings_key::kUserBlockTime, fw::Format(L"%d", kStandardBlockMinutes));
+            break;
+        case BlockNone:
+            settings_.blockMinutes = 0;
+            WriteKey(settings_key::kUserBlockTime, L"0");
+            break;
+        case BlockCustom: OnBlockMinutesChanged(); break;
+    }
+}
+
+// The minutes as typed are stored only below a year; a larger value stays in memory.
+void CSetupDialog::OnBlockMinutesChanged() {
+    const std::wstring text = ItemText(IDC_BLOCK_MINUTES);
+    settings_.blockMinutes = fw::LeadingInteger(text);
+    if (settings_.blockMinutes >= 0 && settings_.blockMinutes <= kMaxStoredBlockMinutes) {
+        WriteKey(settings_key::kUserBlockTime, text);
+    }
+}
+
+void CSetupDialog::OnBackgroundsPathChanged() {
+    settings_.backgroundsPath = ItemText(IDC_BACKGROUNDS_PATH);
+    WriteKey(settings_key::kBackgroundsPath, settings_.backgroundsPath);
+}
+
+void CSetupDialog::OnBrowseBackgrounds() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseBackgroundsPrompt);
+    if (folder.empty()) return;
+    settings_.backgroundsPath = folder;
+    fw::SetItemText(GetSafeHwnd(), IDC_BACKGROUNDS_PATH, folder);
+}
+
+void CSetupDialog::OnUseLocalUpdates() {
+    settings_.useLocalUpdates = ItemChecked(IDC_USE_LOCAL_UPDATES);
+    WriteKey(settings_key::kUseLocalUpdates, SwitchText(settings_.useLocalUpdates));
+    fw::EnableItem(GetSafeHwnd(), IDC_LOCAL_UPDATES_PATH, settings_.useLocalUpdates);
+    fw::EnableItem(GetSafeHwnd(), IDC_BROWSE_LOCAL_UPDATES, settings_.useLocalUpdates);
+}
+
+void CSetupDialog::OnLocalUpdatesPathChanged() {
+    settings_.localUpdatesPath = ItemText(IDC_LOCAL_UPDATES_PATH);
+    WriteKey(settings_key::kLocalUpdatesPath, settings_.localUpdatesPath);
+}
+
+// "UseLocalUpdates" is not written here: the button is enabled only while the box is on.
+void CSetupDialog::OnBrowseLocalUpdates() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseUpdatesPrompt);
+    if (folder.empty()) return;
+    settings_.localUpdatesPath = folder;
+    settings_.useLocalUpdates = true;
+    fw::SetItemText(GetSafeHwnd(), IDC_LOCAL_UPDATES_PATH, folder);
+    fw::SetItemChecked(GetSafeHwnd(), IDC_USE_LOCAL_UPDATES, true);
+}
+
+void CSetupDialog::OnUseLogFile() {
+    settings_.useLogFile = ItemChecked(IDC_USE_LOG_FILE);
+    WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
+}
+
+void CSetupDialog::OnTerminalMessages() {
+    CSetMessagesDlg editor;
+    editor.Texts() = {settings_.messageIdle, settings_.messageResultGood, settings_.messageResultBad};
+    if (editor.DoModal(GetSafeHwnd()) != IDOK) return;
+    const std::vector<std::wstring>& texts = editor.Texts();
+    if (texts.size() != kTerminalMessageCount) return;
+    settings_.messageIdle = texts[::MessageIdle];
+    settings_.messageResultGood = texts[::MessageResultGood];
+    settings_.messageResultBad = texts[::MessageResultBad];
+    settings_.SaveMessages(DataFolder);
+}
+
+// A missing document or viewer is not reported.
+void CSetupDialog::OnHelpDocument() {
+    const std::wstring document = ModuleFolder + kHelpDocument;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.hwnd = GetSafeHwnd();
+    info.lpVerb = L"open";
+    info.lpFile = document.c_str();
+    info.lpDirectory = ModuleFolder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    ::ShellExecuteExW(&info);
+}
+
+void CSetupDialog::OnCancel() {
+    settings_.useSetupPath = ItemChecked(IDC_USE_SETUP_PATH);
+    if (settings_.useSetupPath && !SyncGlobalSettings()) {
+        ShowMessageBox(kBadSetupPath, kApplicationName, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    EndDialog(IDCANCEL);
 }
 
 bool CSetupDialog::LoadSettings() {
@@ -203,12 +377,16 @@ ConnectionItem* CSetupDialog::ConnectionAt(int position) const {
 ConnectionItem* CSetupDialog::FindConnection(const std::wstring& path) const {
     for (int i = 0, count = list_.GetItemCount(); i < count; ++i) {
         ConnectionItem* record = Items::Get(list_, i);
-        if (record && SamePathIgnoringCase(record->path, path)) return record;
+        if (record && SameConnectionPath(record->path, path)) return record;
     }
     return nullptr;
 }
 
 std::wstring CSetupDialog::ChooseDatabaseFolder() { return BrowseForFolder(kChooseDatabasePrompt, GetSafeHwnd()); }
+
+std::wstring CSetupDialog::ChooseSettingsFolder(const wchar_t* prompt) {
+    return BrowseForFolder(prompt, GetSafeHwnd());
+}
 
 int CSetupDialog::ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT type) {
     return ::MessageBoxW(GetSafeHwnd(), text.c_str(), caption.c_str(), type);

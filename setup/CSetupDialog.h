@@ -57,6 +57,9 @@ protected:
 
     // The administrator's choice of a database folder; empty when cancelled.
     virtual std::wstring ChooseDatabaseFolder();
+    // The administrator's choice of a settings folder (global settings, backgrounds,
+    // updates) under the prompt; empty when cancelled.
+    virtual std::wstring ChooseSettingsFolder(const wchar_t* prompt);
     // The dialog's message boxes; returns the button pressed.
     virtual int ShowMessageBox(const std::wstring& text, const std::wstring& caption, UINT type);
 
@@ -66,10 +69,33 @@ protected:
     void CheckConnection(ConnectionItem& item);
     ConnectionItem* FindConnection(const std::wstring& path) const;
 
+    // Close (also the close box and Esc): with the global folder on, only after it
+    // could be adopted.
+    void OnCancel() override;
+
 private:
+    void BindSettingsPage();
     void InitConnectionList();
     void InitPage();
     void ShowSettings();
+    void ApplyEnabling();
+    void WriteKey(const wchar_t* key, const std::wstring& value) const;
+    std::wstring ItemText(int id) const;
+    bool ItemChecked(int id) const;
+
+    void OnUseSetupPath();
+    void OnSetupPathChanged();
+    void OnBrowseSetupPath();
+    void SelectBlockMode(BlockMode mode);
+    void OnBlockMinutesChanged();
+    void OnBackgroundsPathChanged();
+    void OnBrowseBackgrounds();
+    void OnUseLocalUpdates();
+    void OnLocalUpdatesPathChanged();
+    void OnBrowseLocalUpdates();
+    void OnUseLogFile();
+    void OnTerminalMessages();
+    void OnHelpDocument();
     int AppendItem(std::unique_ptr<ConnectionItem> record);
     int InsertItem(int position, std::unique_ptr<ConnectionItem> record);
     void OnAddDatabase();

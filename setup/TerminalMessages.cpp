@@ -14,6 +14,12 @@ const wchar_t* const kDefaults[kTerminalMessageCount] = {
     L"ДОПУСК К РАБОТЕ ВРЕМЕННО ОГРАНИЧЕН\r\n\r\nДЛЯ ОКОНЧАТЕЛЬНОГО РЕШЕНИЯ О ДОПУСКЕ К РАБОТЕ,\r\nПРОЙДИТЕ В ЗДРАВПУНКТ",
 };
 
+const wchar_t* const kCaptions[kTerminalMessageCount] = {
+    L"Сообщение терминала в режиме ожидания",
+    L"Тест на алкоголь пройден успешно",
+    L"Сотрудник не допущен к работе",
+};
+
 bool Valid(TerminalMessage message) { return message >= 0 && message < kTerminalMessageCount; }
 
 }  // namespace
@@ -22,4 +28,8 @@ const wchar_t* TerminalMessageKey(TerminalMessage message) { return Valid(messag
 
 const wchar_t* TerminalMessageDefault(TerminalMessage message) {
     return Valid(message) ? kDefaults[message] : L"";
+}
+
+const wchar_t* TerminalMessageCaption(TerminalMessage message) {
+    return Valid(message) ? kCaptions[message] : L"";
 }

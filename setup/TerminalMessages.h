@@ -13,3 +13,5 @@ constexpr int kTerminalMessageCount = 3;
 
 const wchar_t* TerminalMessageKey(TerminalMessage message);
 const wchar_t* TerminalMessageDefault(TerminalMessage message);
+// The caption of the message's row in the messages editor.
+const wchar_t* TerminalMessageCaption(TerminalMessage message);

@@ -24,6 +24,8 @@ enum BlockMode : int {
 };
 
 constexpr int kStandardBlockMinutes = 30;
+// The longest block period that is stored: less than one year of minutes.
+constexpr int kMaxStoredBlockMinutes = 525599;
 
 struct TerminalSettings {
     bool useSetupPath = false;
@@ -43,9 +45,20 @@ struct TerminalSettings {
     // after it come from the adopted file. True when the (last) file could be opened.
     bool Load(const std::wstring& dataFolder);
 
-    // Takes the settings and connection files from the global folder setupPath.
+    // Takes the settings and connection files from the global folder setupPath. A local
+    // card-index copy stays in use while the adopted list still names its connection with
+    // the same database folder; the others are deleted (a failed deletion fails it all).
     bool SyncGlobalSettings(const std::wstring& dataFolder);
+
+    // Writes the three message texts into the settings file at once.
+    bool SaveMessages(const std::wstring& dataFolder) const;
 };
+
+// Writes one key of dataFolder + "\ebrodex.profile" in the scrambled form; an empty value
+// removes the key.
+bool WriteSetting(const std::wstring& dataFolder, const wchar_t* key, const std::wstring& value);
+// "true" / "false".
+const wchar_t* SwitchText(bool on);
 
 // True only for "true" in any letter case.
 bool IsTrueValue(const std::wstring& value);

@@ -373,6 +373,56 @@ TEST_F(SetupDialogTest, HiddenHolderKeepsLoadedIndexesAcrossReloads) {
     EXPECT_FALSE(holder.ConnectionAt(1)->index.HasData());
 }
 
+// The file behind a path: a copy made again is a new file, whatever times it was given.
+struct FileIdentity {
+    DWORD high = 0, low = 0;
+    FILETIME written{};
+    bool operator==(const FileIdentity& o) const {
+        return high == o.high && low == o.low && ::CompareFileTime(&written, &o.written) == 0;
+    }
+};
+FileIdentity IdentityOf(const std::wstring& path) {
+    FileIdentity identity;
+    fw::UniqueFile file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (file.valid() && ::GetFileInformationByHandle(file.get(), &info)) {
+        identity = {info.nFileIndexHigh, info.nFileIndexLow, info.ftLastWriteTime};
+    }
+    return identity;
+}
+
+TEST_F(SetupDialogTest, SearchesWithAnUnchangedGlobalFolderKeepTheLocalIndexCopy) {
+    const std::wstring db = Database(L"Shared");
+    const std::wstring global = folders_.scratch() + L"\\global";
+    ::CreateDirectoryW(global.c_str(), nullptr);
+    WriteProfile(global + L"\\terminal.profile", {{L"UseSetupPath", L"true"}});
+    WriteProfile(global + L"\\connection.profile", {{L"1", L"00000001"}});
+    WriteProfile(global + L"\\00000001.profile", {{L"Path", db}});
+    WriteProfile(DataFile(L"ebrodex.profile"), {{L"UseSetupPath", L"true"}, {L"SetupPath", global}});
+
+    TestSetupDialog& holder = OpenHidden();
+    // As the kiosk does before every search.
+    const auto search = [&] {
+        holder.LoadSettings();
+        holder.RefreshStates();
+    };
+    search();
+    const std::wstring copy = DataFile(L"00000001.$id");
+    ASSERT_TRUE(FileExists(copy));
+    const FileIdentity first = IdentityOf(copy);
+    ASSERT_NE(first.low | first.high, 0u);
+    search();
+    EXPECT_TRUE(IdentityOf(copy) == first) << "not copied again";
+    EXPECT_TRUE(holder.ConnectionAt(0)->index.HasData());
+
+    // The database out of reach: the previous copy stays in use.
+    ASSERT_TRUE(::MoveFileW(db.c_str(), (db + L"-away").c_str()));
+    search();
+    EXPECT_EQ(holder.Cell(0, 2), L"Отключено");
+    EXPECT_TRUE(IdentityOf(copy) == first);
+}
+
 TEST_F(SetupDialogTest, SetupModeChecksEveryThreeSecondsWithoutLoadingIndexes) {
     const std::wstring db = Database(L"Connected");
     folders_.AddConnectionFile(L"00000001", db);

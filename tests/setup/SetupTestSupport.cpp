@@ -50,8 +50,72 @@ void TestFolders::AddConnectionFile(const std::wstring& id, const std::wstring& 
 
 void TestFolders::WriteList(const Keys& keys) const { WriteProfile(ListFile(), keys); }
 
-void TestSetupDialog::Click(int id) const {
-    ::SendMessageW(GetSafeHwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(id)));
+bool TestSetupDialog::Click(int id) const { return ClickItem(GetSafeHwnd(), id); }
+
+void TestSetupDialog::Type(int id, const std::wstring& text) const {
+    ::SendMessageW(GetDlgItem(id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+std::wstring TestSetupDialog::Text(int id) const { return fw::GetItemText(GetSafeHwnd(), id); }
+bool TestSetupDialog::Checked(int id) const { return fw::IsItemChecked(GetSafeHwnd(), id); }
+bool TestSetupDialog::Enabled(int id) const { return ::IsWindowEnabled(GetDlgItem(id)) != FALSE; }
+
+bool ClickItem(HWND dialog, int id) {
+    HWND control = ::GetDlgItem(dialog, id);
+    if (!control || !::IsWindowEnabled(control)) return false;
+    ::SendMessageW(control, BM_CLICK, 0, 0);
+    return true;
+}
+
+namespace {
+BOOL CALLBACK CollectWindow(HWND window, LPARAM windows) {
+    reinterpret_cast<std::vector<HWND>*>(windows)->push_back(window);
+    return TRUE;
+}
+}  // namespace
+
+std::vector<HWND> ThreadWindows() {
+    std::vector<HWND> windows;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+HWND FindThreadDialog(const std::wstring& caption) {
+    for (HWND window : ThreadWindows()) {
+        if (::IsWindowVisible(window) && fw::GetWindowTextString(window) == caption) return window;
+    }
+    return nullptr;
+}
+
+namespace {
+thread_local LoopSteps* t_loopSteps = nullptr;
+}  // namespace
+
+LoopSteps::LoopSteps(std::vector<Step> steps, DWORD timeoutMs)
+    : steps_(std::move(steps)), deadline_(::GetTickCount64() + timeoutMs) {
+    t_loopSteps = this;
+    timer_ = ::SetTimer(nullptr, 0, 50, &LoopSteps::OnTick);
+}
+
+LoopSteps::~LoopSteps() {
+    if (timer_) ::KillTimer(nullptr, timer_);
+    t_loopSteps = nullptr;
+}
+
+void CALLBACK LoopSteps::OnTick(HWND, UINT, UINT_PTR, DWORD) {
+    LoopSteps* self = t_loopSteps;
+    if (!self || self->AllDone()) return;
+    if (::GetTickCount64() > self->deadline_) {
+        ADD_FAILURE() << "step " << self->next_ << " never completed";
+        self->next_ = self->steps_.size();
+        return;
+    }
+    // A step may run a nested loop (a click that opens a dialog): it is not entered twice.
+    static thread_local bool running = false;
+    if (running) return;
+    running = true;
+    if (self->steps_[self->next_]()) ++self->next_;
+    running = false;
 }
 
 std::wstring TestSetupDialog::Cell(int item, int column) const {

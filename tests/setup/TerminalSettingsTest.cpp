@@ -4,6 +4,7 @@
 #include "setup/TerminalSettings.h"
 #include "update/VersionFile.h"
 #include "tests/setup/SetupTestSupport.h"
+#include "framework/Handles.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,8 @@
 using namespace testing_support;
 
 namespace {
+
+const std::wstring kNoValue = L"<missing>";
 
 class TerminalSettingsTest : public ::testing::Test {
 protected:
@@ -175,6 +178,37 @@ TEST_F(TerminalSettingsTest, GlobalFolderWithoutTerminalProfileIsRefused) {
     EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
     settings.setupPath = folders_.scratch() + L"\\absent";
     EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
+}
+
+TEST_F(TerminalSettingsTest, AdoptionKeepsTheIndexCopiesOfConnectionsThatStayOnTheirFolder) {
+    WriteProfile(Global(L"terminal.profile"), {{L"UseSetupPath", L"true"}});
+    WriteProfile(Global(L"connection.profile"), {{L"1", L"00000001"}, {L"2", L"00000002"}, {L"3", L"00000004"}});
+    WriteProfile(Global(L"00000001.profile"), {{L"Path", L"\\\\SRV\\Базы\\Цех"}});
+    WriteProfile(Global(L"00000002.profile"), {{L"Path", L"\\\\srv\\moved"}});
+    WriteProfile(Global(L"00000004.profile"), {{L"Path", L"\\\\srv\\new"}});
+    WriteProfile(Data(L"connection.profile"), {{L"1", L"00000001"}, {L"2", L"00000002"}, {L"3", L"00000003"}});
+    folders_.AddConnectionFile(L"00000001", L"\\\\srv\\базы\\цех");
+    folders_.AddConnectionFile(L"00000002", L"\\\\srv\\old");
+    folders_.AddConnectionFile(L"00000003", L"\\\\srv\\gone");
+    for (const wchar_t* copy : {L"00000001.$id", L"00000002.$id", L"00000003.$id", L"00000009.$id"}) {
+        ASSERT_TRUE(WriteFileBytes(Data(copy), "copy"));
+    }
+    TerminalSettings settings;
+    settings.setupPath = folders_.scratch();
+    ASSERT_TRUE(settings.SyncGlobalSettings(folders_.data()));
+    EXPECT_EQ(ReadFileBytes(Data(L"00000001.$id")), "copy") << "same folder, in another letter case: kept";
+    EXPECT_FALSE(FileExists(Data(L"00000002.$id"))) << "its connection moved to another folder";
+    EXPECT_FALSE(FileExists(Data(L"00000003.$id"))) << "no longer listed";
+    EXPECT_FALSE(FileExists(Data(L"00000009.$id"))) << "listed by nobody";
+
+    // A copy that cannot be deleted fails the adoption before "SetupPath" is written.
+    WriteProfile(Global(L"00000001.profile"), {{L"Path", L"\\\\srv\\elsewhere"}});
+    fw::UniqueFile held(::CreateFileW(Data(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+    ASSERT_TRUE(held.valid());
+    EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
+    held.reset();
+    EXPECT_EQ(ValueIn(Settings(), L"SetupPath"), kNoValue);
 }
 
 TEST_F(TerminalSettingsTest, DataFolderWithoutIndexCopiesIsNoFailure) {
