@@ -256,6 +256,9 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Ebrodex", L"InstallFolder"), folder);
     RunningTerminal setup = WaitForTerminal(kSetupCaption, 60000);
     CloseTerminal(setup);
+    // Opening the settings page wrote the settings file, with which "/install" would
+    // start the kiosk.
+    ASSERT_TRUE(WipeFolder(DataFolderPath()));
 
     TestProcess holder;  // keeps Restarter.exe open without sharing, as a running exe is
     ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {folder + L"\\Restarter.exe"}));
