@@ -9,9 +9,9 @@
 #include "setup/OwnedListItems.h"
 #include "setup/SetupResources.h"
 #include "setup/TerminalMessages.h"
-#include "update/VersionFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
+#include "update/VersionFile.h"
 
 #include <commctrl.h>
 
