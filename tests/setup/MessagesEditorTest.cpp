@@ -315,7 +315,7 @@ TEST(EditedMessages, AppearOnTheKioskScreensAfterTheNextLoad) {
     const screen::ScreenMessages expected{edited.messageIdle, edited.messageResultGood, edited.messageResultBad};
     const screen::ScreenMessages defaults{TerminalMessageDefault(MessageIdle), TerminalMessageDefault(MessageResultGood),
                                           TerminalMessageDefault(MessageResultBad)};
-    const auto render = [](std::int32_t state, const screen::ScreenMessages& messages) {
+    const auto render = [](TerminalState state, const screen::ScreenMessages& messages) {
         EmployeeInfo employee;
         employee.name = L"Петров Пётр";
         screen::ScreenModel model;
@@ -327,9 +327,9 @@ TEST(EditedMessages, AppearOnTheKioskScreensAfterTheNextLoad) {
         screen::RenderScreenPlain(picture, model, fonts);
         return screen_testing::PixelsOf(picture);
     };
-    for (const std::int32_t state : {StateIdle, StateResultGood, StateResultDrunk}) {
-        EXPECT_EQ(render(state, shown), render(state, expected)) << state;
-        EXPECT_NE(render(state, shown), render(state, defaults)) << state;
+    for (const TerminalState state : {StateIdle, StateResultGood, StateResultDrunk}) {
+        EXPECT_EQ(render(state, shown), render(state, expected)) << static_cast<int>(state);
+        EXPECT_NE(render(state, shown), render(state, defaults)) << static_cast<int>(state);
     }
 }
 
