@@ -188,7 +188,6 @@ TEST(Installer, DISABLED_HelpButtonOpensTheInstalledGuide) {
 TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKiosk) {
     ASSERT_TRUE(FileExists(kInstallFolder + L"\\Ebrodex.exe")) << "needs the first install";
     WriteUpdateSettings();
-    const std::string settings = ReadFileBytes(DataFolderPath() + L"\\ebrodex.profile");
     const std::string description = ReadFileBytes(kUpdateFolder + L"\\ebrodex.lanupdate");
     const std::wstring installer =
         std::wstring(EBX_NEXT_INSTALLER).substr(std::wstring(EBX_NEXT_INSTALLER).rfind(L'\\') + 1);
@@ -212,7 +211,16 @@ TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKio
 
     EXPECT_EQ(FileVersion(kInstallFolder + L"\\Ebrodex.exe"), EBX_NEXT_VERSION);
     EXPECT_EQ(FileVersion(kInstallFolder + L"\\Restarter.exe"), EBX_NEXT_VERSION);
-    EXPECT_EQ(ReadFileBytes(DataFolderPath() + L"\\ebrodex.profile"), settings) << "settings untouched";
+    // The kiosk's settings holder writes back the keys it shows (scrambled), so the values
+    // are compared, not the bytes.
+    const auto value = [](const wchar_t* key) {
+        CKVTKeyFile file;
+        std::wstring text;
+        return file.ReadValue(key, text, DataFolderPath() + L"\\ebrodex.profile") ? text : L"<missing>";
+    };
+    EXPECT_EQ(value(L"UseLocalUpdates"), L"true") << "settings kept";
+    EXPECT_EQ(value(L"LocalUpdatesPath"), kUpdateFolder);
+    EXPECT_EQ(value(L"UseLogFile"), L"true");
     EXPECT_TRUE(WaitUntil([] { return !FileExists(DataFolderPath() + L"\\autoinstall.cmd"); }, 30000))
         << "the script deletes itself";
     EXPECT_EQ(ReadFileBytes(kUpdateFolder + L"\\ebrodex.lanupdate"), description) << "kept for the other terminals";
