@@ -164,7 +164,7 @@ TEST(Installer, SilentFirstInstallPlacesTheProgramAndStartsSetupMode) {
 
 // Wine has no program for PDF files: a stand-in registered for them records what the
 // shell asked it to open.
-TEST(Installer, DISABLED_HelpButtonOpensTheInstalledGuide) {
+TEST(Installer, HelpButtonOpensTheInstalledGuide) {
     const std::wstring record = MakeTempFolder(L"ebx-help") + L"\\opened.txt";
     const std::wstring command = L"\"" + BinFolder() + L"\\ArgRecorder.exe\" \"" + record + L"\" \"%1\"";
     ASSERT_EQ(::RegSetKeyValueW(HKEY_CLASSES_ROOT, L".pdf", nullptr, REG_SZ, L"EbxTestPdf", 22), ERROR_SUCCESS);
