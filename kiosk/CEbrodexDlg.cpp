@@ -9,6 +9,7 @@
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
+#include "kiosk/BlockCheck.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
 #include "kiosk/KioskResources.h"
@@ -198,7 +199,13 @@ void CEbrodexDlg::StartSearch() {
     }
     Log(L"Card ID found");
     StartPurgeJob();
-    // Placeholder: the repeat-test block replaces this; every employee found is tested.
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    if (CheckRepeatTest(employee_.lastTestDate, setupHolder_.BlockMinutes(), now) == BlockVerdict::Blocked) {
+        machine_.ShowErrorLater(StateUserBlocked);
+        return;
+    }
+    StartBackgroundJob(false);  // the new list arrives with its notice while the employee blows
     StartBreathTest();
 }
 

@@ -40,6 +40,7 @@ void CKioskStateMachine::SetActiveMode(ScreenMode mode) {
         initSecondsLeft_ = kInitSeconds;
         ports_.SetTimer(TimerInitCountdown, kSecondMs);
     } else if (mode == ModeReadAlco) {
+        registered_ = false;
         ports_.SetTimer(TimerReadAlco, kReadAlcoMs);
     }
     activeMode_ = mode;
@@ -146,10 +147,11 @@ bool CKioskStateMachine::OnTimer(unsigned id) {
 }
 
 void CKioskStateMachine::OnLampReading(LampCode lamp) {
-    if (activeMode_ != ModeReadAlco || lamp == LampNone) return;
+    if (activeMode_ != ModeReadAlco || lamp == LampNone || registered_) return;
     const TestRecord record{ports_.Now(), AlcoholStateOfLamp(lamp)};
     if (!ports_.RegisterAlcoData(lamp, record)) return;  // the next reading tries again
     testRecord_ = record;
+    registered_ = true;
     ports_.SetTimer(lamp == LampRed ? TimerLampRed : TimerLampGreen, 1);
 }
 

@@ -35,6 +35,8 @@ public:
     // The tester's reading (WM_ALCO_LAMP). During the breath test a lit lamp is
     // registered: the verdict is fixed here, and timer 11 (red) or 10 (green) opens
     // the result screen with it.
+    // A test registers once: after a successful registration further readings are
+    // ignored until ModeReadAlco is entered again.
     void OnLampReading(LampCode lamp);
     // The test registered last; the result step and its save read it.
     const TestRecord& Record() const { return testRecord_; }
@@ -55,4 +57,5 @@ private:
     TerminalState pendingErrorState_{};
     int initSecondsLeft_ = 0;
     TestRecord testRecord_;
+    bool registered_ = false;  // this breath test's lamp is registered
 };

@@ -8,6 +8,19 @@ const wchar_t* const kTitleText = L"ТЕРМИНАЛ КОНТРОЛЯ НАЛИЧ
 const wchar_t* const kLabelText = L"табельный номер";
 const wchar_t* const kNoticeText = L"ВНИМАНИЕ! В ЦЕЛЯХ БЕЗОПАСНОСТИ ВЕДЕТСЯ ВИДЕОНАБЛЮДЕНИЕ";
 
+std::wstring LineFeedsOnly(const std::wstring& text) {
+    std::wstring lines;
+    lines.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != L'\r') {
+            lines += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != L'\n') {
+            lines += L'\n';  // a CR of its own is a break too
+        }
+    }
+    return lines;
+}
+
 StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages) {
     switch (state) {
         case StateStartup:
@@ -24,7 +37,7 @@ StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages) 
         case StateNoDeviceAlco:
             return {Layout::Message, L"АЛКОТЕСТЕР НЕ ОБНАРУЖЕН\nОБРАТИТЕСЬ ПОЖАЛУЙСТА К АДМИНИСТРАТОРУ", kWarningBand};
         case StateIdle:
-            return {Layout::Message, messages.idle, kInfoBand};
+            return {Layout::Message, LineFeedsOnly(messages.idle), kInfoBand};
         case StateUserSearch:
             return {Layout::Message, L"ПОИСК...\nПОДОЖДИТЕ ПОЖАЛУЙСТА", kInfoBand};
         case StateUserNotFound:
@@ -40,9 +53,9 @@ StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages) 
         case StateReadAlco:
             return {Layout::PanelBottom, L"ПРОЙДИТЕ ТЕСТ НА НАЛИЧИЕ АЛКОГОЛЯ\nПРОДУЙТЕ АЛКОТЕСТЕР", 0xFF000000};
         case StateResultGood:
-            return {Layout::PanelSide, messages.good, 0xFF00C800};
+            return {Layout::PanelSide, LineFeedsOnly(messages.good), 0xFF00C800};
         case StateResultDrunk:
-            return {Layout::PanelSide, messages.bad, 0xFFE31E24};
+            return {Layout::PanelSide, LineFeedsOnly(messages.bad), 0xFFE31E24};
         default:
             // StateCheckDevices and anything unknown: the darkened background and the title.
             return {Layout::Message, L"", 0x00000000};

@@ -30,7 +30,10 @@ struct StateScreen {
     Colour colour = 0;
 };
 
+// The configured messages are stored with CR LF breaks; they are drawn with LF alone
+// (GDI+ breaks lines at LF; a CR could be drawn as a box).
 StateScreen ScreenForState(TerminalState state, const ScreenMessages& messages);
+std::wstring LineFeedsOnly(const std::wstring& text);
 
 inline constexpr Colour kPlainBackground = 0xFF0091CE;
 inline constexpr Colour kDarken = 0x96000000;

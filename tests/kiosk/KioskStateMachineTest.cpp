@@ -214,6 +214,30 @@ TEST_F(KioskBreathTest, ARedLampRegisteredStaysRedWhateverTheTesterSaysNext) {
     EXPECT_EQ(kiosk.machine.Record().alcoholState, kAlcoholBad);
 }
 
+// A reading that arrives while the registration runs, or while a failed save keeps the
+// mode, would register the same test again (a second photo, the verdict overwritten).
+TEST_F(KioskBreathTest, ATestRegistersOnceUntilTheNextBreathTestBegins) {
+    StartReadAlco();
+    kiosk.machine.OnLampReading(LampRed);
+    kiosk.machine.OnLampReading(LampGreen);
+    kiosk.machine.OnLampReading(LampRed);
+    EXPECT_EQ(kiosk.registered.size(), 1u);
+    EXPECT_FALSE(kiosk.IsArmed(TimerLampGreen));
+    kiosk.resultSaves = false;
+    kiosk.Advance(1);
+    ExpectAt(ModeReadAlco, StateResultDrunk);  // the save failed: the mode stays
+    kiosk.machine.OnLampReading(LampGreen);
+    EXPECT_EQ(kiosk.registered.size(), 1u);
+    EXPECT_EQ(kiosk.saved.size(), 1u);
+    kiosk.Advance(5001);
+    ExpectAt(ModeIdle, StateIdle);
+
+    kiosk.machine.SetActiveState(StateReadAlco);
+    kiosk.machine.SetActiveMode(ModeReadAlco);
+    kiosk.machine.OnLampReading(LampGreen);
+    EXPECT_EQ(kiosk.registered.size(), 2u);
+}
+
 TEST_F(KioskBreathTest, ReadingsOutsideTheBreathTestOrWithoutALampRegisterNothing) {
     StartToIdle();
     kiosk.machine.OnLampReading(LampRed);  // idle screen

@@ -113,6 +113,10 @@ TEST(ScreenStates, TableGivesLayoutTextAndColour) {
         EXPECT_EQ(s.colour, row.colour) << static_cast<int>(row.state);
     }
     EXPECT_EQ(ScreenForState(StateIdle, messages).text, L"idle text");
+    const ScreenMessages broken{L"ПРИЛОЖИТЕ\r\nКАРТУ", L"ДОПУЩЕН\r\n\r\n", L"a\rb"};
+    EXPECT_EQ(ScreenForState(StateIdle, broken).text, L"ПРИЛОЖИТЕ\nКАРТУ");
+    EXPECT_EQ(ScreenForState(StateResultGood, broken).text, L"ДОПУЩЕН\n\n");
+    EXPECT_EQ(ScreenForState(StateResultDrunk, broken).text, L"a\nb");
     EXPECT_EQ(ScreenForState(StateResultGood, messages).text, L"good text");
     EXPECT_EQ(ScreenForState(StateResultDrunk, messages).text, L"bad text");
     EXPECT_EQ(ScreenForState(StateStartup, messages).text, L"ИНИЦИАЛИЗАЦИЯ...\nПОДОЖДИТЕ ПОЖАЛУЙСТА");
