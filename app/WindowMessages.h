@@ -9,3 +9,5 @@ constexpr UINT WM_ALCO_LAMP = WM_USER + 33;
 constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
 // Update-check thread -> setup dialog: a newer version was found.
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 43;
+// Queued-results job -> kiosk: a queued result was saved into its "patient.profile".
+constexpr UINT WM_QUEUED_RESULT_SAVED = WM_USER + 50;

@@ -8,21 +8,16 @@
 
 namespace {
 
-constexpr wchar_t kLastTestKey[] = L"EbrodexDate";
-constexpr wchar_t kLastPositiveKey[] = L"QuodexDate";
-constexpr wchar_t kPositiveCountKey[] = L"QuodexUserRestrictQuantity";
 constexpr unsigned kTriesPerRound = 2;
 
-// A missing or non-numeric counter counts 0; one at the largest value stays there when
-// increased instead of overflowing.
-int CounterValue(const CKVTKeyFile& profile) {
+}  // namespace
+
+int PositiveCountOf(const CKVTKeyFile& profile) {
     std::wstring text;
     if (!profile.GetValue(kPositiveCountKey, text)) return 0;
     const int value = fw::LeadingInteger(text);
     return value == INT_MAX ? INT_MAX - 1 : value;
 }
-
-}  // namespace
 
 bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, const ResultDates& dates,
                          const ProfileSavePauses& pauses) {
@@ -30,7 +25,7 @@ bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, co
     if (!profile.Open(profilePath, kProfileOpenTries, pauses.openWaitMs)) return false;
     const auto marker = CKVTKeyFile::ScrambledMarker;
     const bool positive = alcoholState > 0;
-    if (positive) profile.SetValue(kPositiveCountKey, fw::Format(L"%d", CounterValue(profile) + 1), marker);
+    if (positive) profile.SetValue(kPositiveCountKey, fw::Format(L"%d", PositiveCountOf(profile) + 1), marker);
     profile.SetValue(kLastTestKey, dates.ebrodexDate, marker);
     // Only a positive result has a value of its own for this key; another terminal's
     // value is never replaced by an empty or an earlier employee's one.

@@ -11,6 +11,17 @@ struct ProfileSavePauses {
     unsigned roundUnitMs = 1000;  // round k pauses k units before its second save
 };
 
+class CKVTKeyFile;
+
+// The terminal's own keys in "patient.profile".
+constexpr wchar_t kLastTestKey[] = L"EbrodexDate";
+constexpr wchar_t kLastPositiveKey[] = L"QuodexDate";
+constexpr wchar_t kPositiveCountKey[] = L"QuodexUserRestrictQuantity";
+
+// The positive-test counter of a loaded profile: a missing or non-numeric value counts
+// 0; one at the largest value stays there when increased instead of overflowing.
+int PositiveCountOf(const CKVTKeyFile& profile);
+
 constexpr unsigned kProfileOpenTries = 5;
 constexpr unsigned kProfileSaveRounds = 5;
 

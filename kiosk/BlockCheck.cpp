@@ -7,8 +7,12 @@
 
 namespace {
 
-constexpr double kHalfSecondInDays = 0.5 / 86400.0;
-constexpr double kMinutesPerDay = 1440.0;
+constexpr long long kHalfSecondMs = 500;
+constexpr long long kMinuteMs = 60000;
+
+// Whole milliseconds: compared and subtracted as integers, so no floating-point
+// excess precision can move a date across an edge.
+long long Milliseconds(const SYSTEMTIME& time) { return std::llround(fw::OleDateFromSystemTime(time) * fw::kMsPerDay); }
 
 }  // namespace
 
@@ -17,9 +21,9 @@ BlockVerdict CheckRepeatTest(const std::wstring& lastTestDate, int blockMinutes,
     SYSTEMTIME last{};
     // Not a date: nothing says the employee was tested, so the test goes ahead.
     if (!ParseTestStamp(lastTestDate, last)) return BlockVerdict::Allowed;
-    const double elapsedDays = fw::OleDateFromSystemTime(now) - fw::OleDateFromSystemTime(last);
-    if (elapsedDays < 0) return BlockVerdict::Blocked;
+    const long long elapsedMs = Milliseconds(now) - Milliseconds(last);
+    if (elapsedMs < 0) return BlockVerdict::Blocked;
     if (blockMinutes <= 0) return BlockVerdict::Allowed;
-    const double elapsedMinutes = std::trunc((elapsedDays + kHalfSecondInDays) * kMinutesPerDay);
+    const long long elapsedMinutes = (elapsedMs + kHalfSecondMs) / kMinuteMs;
     return elapsedMinutes > blockMinutes ? BlockVerdict::Allowed : BlockVerdict::Blocked;
 }

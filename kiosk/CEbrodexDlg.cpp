@@ -20,13 +20,19 @@
 namespace {
 
 constexpr unsigned kShutdownWaitMs = 10;
+// Beyond the kiosk's own timers 1 to 18: the retry of queued results.
+constexpr unsigned kQueueRetryTimer = 19;
+constexpr unsigned kQueueRetryMs = 30000;
+
+std::wstring QueueFolder() { return DataFolder + L"\\ResultQueue"; }
 
 }  // namespace
 
 CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      camera_(std::make_unique<CAbsentCamera>()) {
+      camera_(std::make_unique<CAbsentCamera>()),
+      queuedResults_(QueueFolder()) {
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -45,7 +51,12 @@ CEbrodexDlg::CEbrodexDlg()
     OnMessage(WM_QUERYENDSESSION, [](WPARAM, LPARAM) -> LRESULT { return TRUE; });
     OnMessage(WM_ALCO_LAMP, [this](WPARAM, LPARAM) { return OnAlcoLamp(); });
     OnMessage(WM_BACKGROUNDS_READY, [this](WPARAM, LPARAM) { return OnBackgroundsReady(); });
-    OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) {
+    OnMessage(WM_QUEUED_RESULT_SAVED, [this](WPARAM, LPARAM) { return OnQueuedResultSaved(); });
+    OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
+        if (id == kQueueRetryTimer) {
+            OnQueueRetryTimer();
+            return 0;
+        }
         return machine_.OnTimer(static_cast<unsigned>(id)) ? 0 : Default();
     });
 }
@@ -55,6 +66,7 @@ CEbrodexDlg::~CEbrodexDlg() {
     testerJob_.Wait();
     purgeJob_.Wait();
     backgroundJob_.Wait();
+    queuedResults_.Wait();
     tester_.Close();
 }
 
@@ -86,6 +98,7 @@ BOOL CEbrodexDlg::OnInitDialog() {
     SetTimer(TimerCamera, kCameraTickMs);
     StartTesterJob();
     slideshow_.StartTimers();
+    if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
     return TRUE;
 }
 
@@ -97,6 +110,9 @@ void CEbrodexDlg::OnDestroy() {
     purgeJob_.WaitBriefly(kShutdownWaitMs);
     backgroundJob_.RequestStop();
     backgroundJob_.WaitBriefly(kShutdownWaitMs);
+    queuedResults_.RequestStop();
+    queuedResults_.WaitBriefly(kShutdownWaitMs);
+    KillTimer(kQueueRetryTimer);
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
     if (webcamHolder_) ::DestroyWindow(webcamHolder_);
@@ -157,7 +173,10 @@ void CEbrodexDlg::ReadMessages() {
     messages_ = {setupHolder_.MessageIdle(), setupHolder_.MessageResultGood(), setupHolder_.MessageResultBad()};
 }
 
-void CEbrodexDlg::RefreshConnections() { HolderRefreshStates(); }
+void CEbrodexDlg::RefreshConnections() {
+    HolderRefreshStates();
+    RetryQueuedResults();
+}
 
 bool CEbrodexDlg::PollDeviceManager() {
     return deviceManager_.CallMethod(CKVTDeviceManager::MethodPoll) != 0;
@@ -188,7 +207,7 @@ void CEbrodexDlg::StartSearch() {
     machine_.SetActiveState(StateUserSearch);
     HolderLoadSettings();
     ReadMessages();
-    HolderRefreshStates();
+    RefreshConnections();
     if (!HolderHasAvailableDatabase()) {
         machine_.ShowErrorLater(StateNoConnection);
         return;
@@ -259,7 +278,43 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
     return recorder_.RegisterAlcoData(lamp, record);
 }
 
-bool CEbrodexDlg::SaveTestResult(const TestRecord& record) { return recorder_.SaveTestResult(record); }
+bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
+    if (recorder_.SaveTestResult(record)) return true;
+    QueueResult(record);
+    return false;
+}
+
+// Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
+void CEbrodexDlg::QueueResult(const TestRecord& record) {
+    QueuedResult result{employee_.databaseFolder, employee_.employeeFolder, recorder_.Dates().ebrodexDate,
+                        record.alcoholState, {}};
+    if (!queuedResults_.Queue(result)) return;
+    Log(L"Test data queued for a later save.");
+    SetTimer(kQueueRetryTimer, kQueueRetryMs);
+}
+
+void CEbrodexDlg::RetryQueuedResults() {
+    std::vector<std::wstring> available;
+    for (int i = 0, count = setupHolder_.ConnectionCount(); i < count; ++i) {
+        const ConnectionItem* item = setupHolder_.ConnectionAt(i);
+        if (item && IsAvailable(item->state)) available.push_back(item->path);
+    }
+    queuedResults_.Retry(available, GetSafeHwnd());
+}
+
+// While results wait, the connections are checked again every half minute on the idle
+// screen (a search checks them anyway).
+void CEbrodexDlg::OnQueueRetryTimer() {
+    KillTimer(kQueueRetryTimer);
+    if (queuedResults_.IsEmpty()) return;
+    if (machine_.ActiveMode() == ModeIdle && machine_.ActiveState() != StateStartup) RefreshConnections();
+    SetTimer(kQueueRetryTimer, kQueueRetryMs);
+}
+
+LRESULT CEbrodexDlg::OnQueuedResultSaved() {
+    for (int saved = queuedResults_.TakeSaved(); saved > 0; --saved) Log(L"Queued test data saved to patient.profile.");
+    return 1;
+}
 
 int CEbrodexDlg::HolderConnectionCount() const { return setupHolder_.ConnectionCount(); }
 std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.BackgroundsPath(); }

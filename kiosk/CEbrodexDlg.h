@@ -10,6 +10,7 @@
 #include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
+#include "kiosk/CQueuedResultsJob.h"
 #include "kiosk/CTestRecorder.h"
 #include "kiosk/IKioskCamera.h"
 #include "kiosk/screen/CScreenComposer.h"
@@ -80,6 +81,12 @@ private:
     void StartBreathTest();
     void StartTesterJob();
     void StartBackgroundJob(bool waitForList);
+    // Results that could not be saved: queued, and saved again once their database is
+    // available (after each connection check, and every half minute while any wait).
+    void QueueResult(const TestRecord& record);
+    void RetryQueuedResults();
+    void OnQueueRetryTimer();
+    LRESULT OnQueuedResultSaved();
 
     CSetupDialog setupHolder_;
     CKioskStateMachine machine_{*this};
@@ -102,6 +109,7 @@ private:
     CTestRecorder recorder_{camera_, employee_};
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
+    CQueuedResultsJob queuedResults_;
     CJobSlot testerJob_;
     CJobSlot purgeJob_;
     CBackgroundJob backgroundJob_;

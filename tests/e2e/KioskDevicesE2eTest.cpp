@@ -308,6 +308,57 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
     EXPECT_EQ(std::count(csv.begin(), csv.end(), L'\n'), 3) << "the header and the two tests";
 }
 
+// The same card right after its result is blocked for the standard 30 minutes. A red
+// result whose profile another program holds is shown as the connection error, queued,
+// survives a kill of the terminal, and is saved once the file is free again.
+TEST_F(KioskWithDevices, ARepeatIsBlockedAndAResultThatCannotBeSavedIsQueuedUntilItCanBe) {
+    const std::wstring database = work_ + L"\\База";
+    const std::wstring ivanov = database + L"\\Цех 1\\Иванов Иван Иванович\\patient.profile";
+    const std::wstring petrov = database + L"\\Цех 1\\Петров Пётр Петрович\\patient.profile";
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    PresentCard("Em-Marine[0000] 026,11068");
+    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
+    SetTesters("lamp green");
+    ASSERT_TRUE(LogShows({L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."}));
+    SetTesters("lamp none");
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}, 30000));
+    PresentCard("Em-Marine[0000] 026,11068");
+    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeShowError", L"SetActiveState: StateUserBlocked",
+                          L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+
+    PresentCard("Em-Marine[0000] 012,34567");
+    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
+    TestProcess holder;
+    ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {petrov}));
+    ASSERT_TRUE(WaitForFile(petrov + L".held", 20000));
+    SetTesters("lamp red");
+    ASSERT_TRUE(LogShows({L"RESULT = NOT ADMITTED",
+                          L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+                          L"Test data queued for a later save.", L"SetActiveMode: ModeShowError",
+                          L"SetActiveState: StateNoConnection"}));
+    SetTesters("lamp none");
+    const std::wstring queue = DataFolderPath() + L"\\ResultQueue";
+    EXPECT_EQ(FilesIn(queue, L"*.result").size(), 1u);
+
+    kiosk_.Terminate();  // a power cut, as far as the terminal can tell
+    ASSERT_TRUE(kiosk_.WaitForExit(20000));
+    holder.Terminate();
+    ASSERT_TRUE(holder.WaitForExit(20000));
+    ::DeleteFileW((petrov + L".held").c_str());
+    EXPECT_EQ(ProfileValue(petrov, L"QuodexUserRestrictQuantity"), L"<missing>");
+
+    StartKiosk();
+    ASSERT_TRUE(LogShows({L"Terminal started in runtime mode", L"Queued test data saved to patient.profile."}));
+    const std::wstring stamp = ProfileValue(petrov, L"EbrodexDate");
+    EXPECT_TRUE(IsRecentStamp(stamp)) << WideToUtf8(stamp);
+    EXPECT_EQ(ProfileValue(petrov, L"QuodexDate"), stamp);
+    EXPECT_EQ(ProfileValue(petrov, L"QuodexUserRestrictQuantity"), L"1");
+    EXPECT_EQ(ProfileValue(petrov, L"Name"), L"Петров Пётр Петрович");
+    EXPECT_TRUE(WaitUntil([&] { return FilesIn(queue, L"*.result").empty(); }, 10000));
+    EXPECT_TRUE(IsRecentStamp(ProfileValue(ivanov, L"EbrodexDate")));
+}
+
 TEST_F(KioskWithDevices, CardWhileTheDatabaseIsUnreachableShowsTheConnectionError) {
     StartKiosk();
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));

@@ -2,10 +2,13 @@
 // release, notices sent with a time-out, and the hand-over of the picture list.
 #include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSlot.h"
+#include "kiosk/CQueuedResultsJob.h"
 
 #include "app/WindowMessages.h"
 #include "framework/CWnd.h"
 #include "framework/WindowNotice.h"
+#include "tests/database/CardIndexFiles.h"
+#include "tests/database/LookupFixtures.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -204,6 +207,42 @@ TEST(KioskBackgroundJob, ANewRunStopsAndWaitsForTheOneStillGoing) {
               nullptr);
     EXPECT_TRUE(firstSawStop.load());
     EXPECT_EQ(job.WaitForList(), (CBackgroundJob::List{L"fresh.jpg"}));
+}
+
+// The queued results' job saves off the window thread and tells the window, which
+// writes the log line; a result whose database is not available stays queued.
+class QueueWindow : public fw::CWnd {
+public:
+    explicit QueueWindow(CQueuedResultsJob& job) {
+        OnMessage(WM_QUEUED_RESULT_SAVED, [this, &job](WPARAM, LPARAM) -> LRESULT {
+            saved += job.TakeSaved();
+            return 1;
+        });
+    }
+    int saved = 0;
+};
+
+TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
+    TestFolder database(L"queued-job-db"), data(L"queued-job-data");
+    ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
+    ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
+    CQueuedResultsJob job(data / L"ResultQueue");
+    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}}));
+    QueueWindow window(job);
+    ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+
+    job.Retry({L"X:\\elsewhere"}, window.GetSafeHwnd(), {10, 10});
+    job.Wait();
+    EXPECT_FALSE(job.IsEmpty()) << "its database was not available";
+
+    std::wstring upper = database.path();
+    for (auto& c : upper) c = static_cast<wchar_t>(::towupper(c));
+    job.Retry({upper}, window.GetSafeHwnd(), {10, 10});  // the list may spell the folder otherwise
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return window.saved == 1; }));
+    job.Wait();
+    EXPECT_TRUE(job.IsEmpty());
+    EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"EbrodexDate"), L"10032027091500");
+    EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
 }  // namespace

@@ -1,0 +1,118 @@
+// The queue of results that could not be saved: files on disk, oldest first by date,
+// and the rules that apply a queued result to a profile other terminals also write.
+#include "database/CResultQueue.h"
+
+#include "storage/CKVTKeyFile.h"
+#include "tests/database/CardIndexFiles.h"
+#include "tests/database/LookupFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ResultQueue : public ::testing::Test {
+protected:
+    QueuedResult Result(const wchar_t* stamp, float alcohol) const {
+        return QueuedResult{database_.path(), L"Иванов", stamp, alcohol, {}};
+    }
+    std::wstring Profile() const { return database_ / L"Иванов\\patient.profile"; }
+    std::wstring Value(const wchar_t* key) const { return ProfileValue(Profile(), key); }
+    void WriteProfile(const ProfileEntries& entries) {
+        ::CreateDirectoryW((database_ / L"Иванов").c_str(), nullptr);
+        ASSERT_TRUE(WritePatientProfile(database_ / L"Иванов", entries));
+    }
+
+    TestFolder database_{L"queue-database"};
+    TestFolder data_{L"queue-data"};
+    CResultQueue queue_{data_ / L"ResultQueue"};
+    ProfileSavePauses quick_{10, 10};
+};
+
+TEST_F(ResultQueue, KeepsEachResultInAFileAndListsThemOldestFirstAsDates) {
+    EXPECT_TRUE(queue_.IsEmpty());
+    QueuedResult february = Result(L"01022027080000", kAlcoholBad);
+    QueuedResult january = Result(L"31012027080000", kAlcoholGood);  // later as text, earlier as a date
+    ASSERT_TRUE(queue_.Add(february));
+    ASSERT_TRUE(queue_.Add(january));
+    EXPECT_FALSE(queue_.IsEmpty());
+    const std::vector<QueuedResult> listed = queue_.List();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].stamp, L"31012027080000");
+    EXPECT_EQ(listed[0].alcoholState, kAlcoholGood);
+    EXPECT_EQ(listed[1].stamp, L"01022027080000");
+    EXPECT_EQ(listed[1].alcoholState, kAlcoholBad);
+    EXPECT_EQ(listed[1].databaseFolder, database_.path());
+    EXPECT_EQ(listed[1].employeeFolder, L"Иванов");
+    unsigned marker = 0;
+    ReadProfileEntries(listed[0].file, &marker);
+    EXPECT_EQ(marker, CKVTKeyFile::ScrambledMarker);
+
+    // A broken file in the queue is passed over; the others stay readable.
+    ASSERT_TRUE(WriteBytes(data_ / L"ResultQueue\\broken.result", "\x5e"));
+    EXPECT_EQ(queue_.List().size(), 2u);
+    EXPECT_TRUE(queue_.Remove(listed[0]));
+    EXPECT_EQ(queue_.List().size(), 1u);
+}
+
+struct ApplyCase {
+    const char* name;
+    const wchar_t* lastTest;      // the profile's EbrodexDate, nullptr: none
+    const wchar_t* lastPositive;  // its QuodexDate
+    float alcohol;
+    QueuedApply applied;
+    const wchar_t* lastTestAfter;
+    const wchar_t* lastPositiveAfter;
+    const wchar_t* counterAfter;
+};
+
+class QueuedApplyRules : public ResultQueue, public ::testing::WithParamInterface<ApplyCase> {};
+
+TEST_P(QueuedApplyRules, SetOnlyWhatIsOlderAndNeverTwice) {
+    const ApplyCase& c = GetParam();
+    ProfileEntries entries{{L"Name", L"Иванов Иван"}, {L"QuodexUserRestrictQuantity", L"2"}};
+    if (c.lastTest) entries.push_back({L"EbrodexDate", c.lastTest});
+    if (c.lastPositive) entries.push_back({L"QuodexDate", c.lastPositive});
+    WriteProfile(entries);
+    EXPECT_EQ(ApplyQueuedResult(Result(L"10032027091500", c.alcohol), quick_), c.applied);
+    EXPECT_EQ(Value(L"EbrodexDate"), c.lastTestAfter);
+    EXPECT_EQ(Value(L"QuodexDate"), c.lastPositiveAfter);
+    EXPECT_EQ(Value(L"QuodexUserRestrictQuantity"), c.counterAfter);
+    EXPECT_EQ(Value(L"Name"), L"Иванов Иван");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueuedApplyRules,
+    ::testing::Values(
+        ApplyCase{"GreenOverAnOlderTest", L"09032027080000", nullptr, kAlcoholGood, QueuedApply::Saved,
+                  L"10032027091500", L"<missing>", L"2"},
+        ApplyCase{"GreenWithoutAnyTest", nullptr, nullptr, kAlcoholGood, QueuedApply::Saved, L"10032027091500",
+                  L"<missing>", L"2"},
+        ApplyCase{"AnotherTerminalsLaterTestWins", L"10032027093000", nullptr, kAlcoholGood, QueuedApply::Saved,
+                  L"10032027093000", L"<missing>", L"2"},
+        ApplyCase{"TheSameStampWasAppliedAlready", L"10032027091500", L"10032027091500", kAlcoholBad,
+                  QueuedApply::AlreadyApplied, L"10032027091500", L"10032027091500", L"2"},
+        ApplyCase{"RedOverOlderDates", L"01032027080000", L"01012027080000", kAlcoholBad, QueuedApply::Saved,
+                  L"10032027091500", L"10032027091500", L"3"},
+        ApplyCase{"RedUnderALaterTestStillCounts", L"11032027080000", L"11032027080000", kAlcoholBad,
+                  QueuedApply::Saved, L"11032027080000", L"11032027080000", L"3"},
+        ApplyCase{"DatesComparedAsDatesNotAsTexts", L"09042027080000", nullptr, kAlcoholGood, QueuedApply::Saved,
+                  L"09042027080000", L"<missing>", L"2"}),
+    [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ResultQueue, AProfileHeldByAnotherProgramIsNotSavedAndTheResultStays) {
+    WriteProfile({{L"EbrodexDate", L"01012027080000"}});
+    QueuedResult result = Result(L"10032027091500", kAlcoholGood);
+    ASSERT_TRUE(queue_.Add(result));
+    {
+        const HANDLE held = ::CreateFileW(Profile().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        EXPECT_EQ(ApplyQueuedResult(result, quick_), QueuedApply::NotSaved);
+        ::CloseHandle(held);
+    }
+    EXPECT_EQ(Value(L"EbrodexDate"), L"01012027080000");
+    EXPECT_EQ(queue_.List().size(), 1u);
+    EXPECT_EQ(ApplyQueuedResult(result, quick_), QueuedApply::Saved);
+    EXPECT_EQ(Value(L"EbrodexDate"), L"10032027091500");
+}
+
+}  // namespace
