@@ -93,7 +93,7 @@ protected:
                     logPosition_ = at + 1;
                     return true;
                 },
-                timeoutMs, 100);
+                timeoutMs, logPollMs_);
             if (!found)
                 return ::testing::AssertionFailure() << "no \"" << WideToUtf8(message) << "\" after position "
                                                      << logPosition_ << " of the log:\n"
@@ -123,6 +123,9 @@ protected:
     std::wstring work_, folder_, log_, feed_, config_;
     LiveLog liveLog_{L""};
     size_t logPosition_ = 0;
+    // Each read of the log may cost the kiosk a line it writes meanwhile (it opens the
+    // file without sharing): a test that waits through many screens reads it seldom.
+    DWORD logPollMs_ = 100;
     TesterSimControl tester_;
     TestProcess kiosk_;
 };
@@ -315,6 +318,7 @@ TEST_F(KioskWithDevices, ARepeatIsBlockedAndAResultThatCannotBeSavedIsQueuedUnti
     const std::wstring database = work_ + L"\\База";
     const std::wstring ivanov = database + L"\\Цех 1\\Иванов Иван Иванович\\patient.profile";
     const std::wstring petrov = database + L"\\Цех 1\\Петров Пётр Петрович\\patient.profile";
+    logPollMs_ = 1000;
     StartKiosk();
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
     PresentCard("Em-Marine[0000] 026,11068");
