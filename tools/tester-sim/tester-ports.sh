@@ -44,6 +44,21 @@ start_simulator() {
   return 1
 }
 
+# A wineserver that starts while Wine's own port list (HKLM\Software\Wine\Ports) names our
+# ports - left by a run that was cut short - lists each of them once more under a name of its
+# own, and a walk would then probe every simulated tester twice: those entries go first.
+drop_foreign_entries() {
+  local name type value port
+  "$WINELOADER" reg query "$serialcomm" </dev/null 2>/dev/null | tr -d '\r' |
+    while read -r name type value; do
+      [ "$type" = REG_SZ ] || continue
+      for port in "${ports[@]}"; do
+        if [ "$value" = "$port" ] && [[ "$name" != *EbxTesterSim* ]]; then wine_reg delete "$serialcomm" /v "$name" /f; fi
+      done
+    done
+  return 0
+}
+
 register_ports() {
   local i=0 name
   for name in "${ports[@]}"; do
@@ -68,6 +83,7 @@ case "$action" in
   up)
     stop_simulator
     start_simulator
+    drop_foreign_entries
     register_ports
     ;;
   down)
