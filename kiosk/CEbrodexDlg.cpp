@@ -10,6 +10,8 @@
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
 #include "kiosk/BlockCheck.h"
+#include "kiosk/CHolderCamera.h"
+#include "kiosk/CameraSupervision.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
 #include "kiosk/KioskResources.h"
@@ -25,13 +27,14 @@ constexpr unsigned kQueueRetryTimer = 19;
 constexpr unsigned kQueueRetryMs = 30000;
 
 std::wstring QueueFolder() { return DataFolder + L"\\ResultQueue"; }
+static_assert(CKVTWebCamHolder::ControlId == IDC_WEBCAM_HOLDER);
 
 }  // namespace
 
 CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
-      camera_(std::make_unique<CAbsentCamera>()),
+      camera_(std::make_unique<CHolderCamera>(webcam_)),
       queuedResults_(QueueFolder()) {
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
@@ -44,7 +47,7 @@ CEbrodexDlg::CEbrodexDlg()
         return 0;
     });
     OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
-        screen::OnScreenSize(GetSafeHwnd(), webcamHolder_, screen_, Model(), LOWORD(l), HIWORD(l));
+        screen::OnScreenSize(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), LOWORD(l), HIWORD(l));
         return 0;
     });
     OnMessage(WM_QUERYDRAGICON, [this](WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(icon_); });
@@ -75,9 +78,7 @@ LRESULT CEbrodexDlg::OnCreate() {
     if (result == -1) return result;
     setupHolder_.CreateHidden(GetSafeHwnd());
     ReadMessages();
-    webcamHolder_ = ::CreateWindowExW(0, L"Static", L"KVTWebCamHolder", WS_CHILD, 0, 0, 0, 0, GetSafeHwnd(),
-                                      reinterpret_cast<HMENU>(static_cast<UINT_PTR>(IDC_WEBCAM_HOLDER)),
-                                      ::GetModuleHandleW(nullptr), nullptr);
+    webcam_.Create(GetSafeHwnd());
     return result;
 }
 
@@ -115,8 +116,7 @@ void CEbrodexDlg::OnDestroy() {
     KillTimer(kQueueRetryTimer);
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
-    if (webcamHolder_) ::DestroyWindow(webcamHolder_);
-    webcamHolder_ = nullptr;
+    webcam_.DestroyWindow();
 }
 
 void CEbrodexDlg::StartTesterJob() {
@@ -149,11 +149,11 @@ LRESULT CEbrodexDlg::OnAlcoLamp() {
 }
 
 void CEbrodexDlg::Refresh() {
-    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcamHolder_, screen_, Model(), true);
+    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), true);
 }
 
 void CEbrodexDlg::Redraw() {
-    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcamHolder_, screen_, Model(), false);
+    if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), false);
 }
 
 bool CEbrodexDlg::ScreenSize(int& width, int& height) const {
@@ -243,25 +243,7 @@ void CEbrodexDlg::StartBreathTest() {
     machine_.SetActiveMode(ModeReadAlco);
 }
 
-void CEbrodexDlg::SuperviseCamera() {
-    if (machine_.ActiveMode() != ModeReadAlco) {
-        if (camera_->IsRunning()) {
-            camera_->StopCapture();
-            camera_->Show(false);
-        }
-        return;
-    }
-    if (camera_->IsRunning()) {
-        if (!camera_->IsCameraPresent()) {
-            camera_->StopCapture();
-            camera_->Show(false);
-        }
-        return;
-    }
-    RECT client{};
-    ::GetClientRect(webcamHolder_, &client);
-    if (camera_->StartCapture(client.right, client.bottom, webcamHolder_)) camera_->Show(true);
-}
+void CEbrodexDlg::SuperviseCamera() { ::SuperviseCamera(machine_.ActiveMode(), *camera_, webcam_.GetSafeHwnd()); }
 
 void CEbrodexDlg::OnSlideshowTimer(unsigned id) {
     switch (id) {

@@ -2,6 +2,7 @@
 // The kiosk: a full-screen dialog that walks each employee through one test. The
 // state machine decides; this class binds it to the window, its timers and devices.
 #include "app/WindowMessages.h"
+#include "camera/CKVTWebCamHolder.h"
 #include "devices/CAlcoTester.h"
 #include "devices/CCardPoller.h"
 #include "devices/CCardReader.h"
@@ -99,8 +100,8 @@ private:
     CAlcoTester tester_;
     std::atomic<bool> testerPresent_{false};
     std::atomic<std::int32_t> lastLamp_{0};
+    CKVTWebCamHolder webcam_;
     std::unique_ptr<IKioskCamera> camera_;
-    HWND webcamHolder_ = nullptr;
 
     screen::CScreenComposer screen_;
     screen::CSlideshow slideshow_{*this};

@@ -1,0 +1,8 @@
+#pragma once
+// Timer 7: the live picture runs in ModeReadAlco only. While it runs, every tick checks
+// that a camera is still there; while it does not, every tick tries to start it.
+#include "kiosk/IKioskCamera.h"
+
+#include <cstdint>
+
+void SuperviseCamera(std::int32_t activeMode, IKioskCamera& camera, HWND holderWindow);
