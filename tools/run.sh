@@ -66,7 +66,7 @@ shots=$out/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
 shot() { xwd -root -silent -display "$DISPLAY" | /usr/bin/convert xwd:- "png:$shots/$1.png" 2>/dev/null || true; }
 
-# The embedded default: a sample database and simulated devices (card reader, tester).
+# The embedded default: a sample database and simulated devices (card reader, tester, webcam).
 prepared=true
 "$root/tools/demo/prepare.sh" "$tree" "$program" >/dev/null
 state=$program/state

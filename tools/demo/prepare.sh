@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # prepare.sh <build tree> [program folder]: the kiosk's embedded default for tools/run.sh,
 # inside the Wine prefix: a program folder (default <tree>/demo) with the simulated card-reader driver
-# beside Ebrodex.exe, a sample employee database and its connection, a simulated tester
-# on COM5, and a card presented every 30 seconds. Prints the program folder.
+# beside Ebrodex.exe, a simulated webcam registered in the prefix, a sample employee
+# database and its connection, a simulated tester on COM5, and a card presented every
+# 30 seconds. Prints the program folder.
 set -euo pipefail
 tree=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,6 +17,10 @@ mkdir -p "$demo/gfx" "$state"
 cp "$tree/bin/Ebrodex.exe" "$tree/bin/Restarter.exe" "$demo/"
 cp "$tree/bin/gfx/"*.jpg "$demo/gfx/" 2>/dev/null || true
 cp "$tree/ftd2xx-sim/full/ftd2xx.dll" "$demo/"
+cp "$tree/bin/camera-sim.dll" "$demo/"
+
+# The webcam: the simulated camera, listed as the prefix's only video input device.
+"$WINELOADER" regsvr32 /s "Z:${demo//\//\\}\\camera-sim.dll" </dev/null >/dev/null 2>&1
 
 "$WINELOADER" "$tree/bin/MakeDemoData.exe" 'C:\EbrodexDemo\База сотрудников' </dev/null >/dev/null 2>&1
 
