@@ -56,9 +56,10 @@ function(ebrodex_add_test name)
     set_property(TEST ${name} APPEND PROPERTY LABELS e2e)
   endif()
   if(T_RESOURCE_LOCK)
-    # A running terminal's tester worker probes every COM port, the simulator's too.
+    # A running terminal's tester worker probes every COM port, the simulator's too,
+    # and in its breath test it starts whatever webcam the prefix lists.
     if("kiosk" IN_LIST T_RESOURCE_LOCK)
-      list(APPEND T_RESOURCE_LOCK serial_ports)
+      list(APPEND T_RESOURCE_LOCK serial_ports camera)
     endif()
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK ${T_RESOURCE_LOCK})
   endif()
