@@ -5,7 +5,10 @@
 #include "database/TestStamp.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/devices/DevMgrSimRegistration.h"
+#include "framework/GdiplusSession.h"
+#include "tools/camera-sim/CameraSimArea.h"
 #include "tools/devmgr-sim/DevMgrSimArea.h"
+#include "tests/support/CameraSimControl.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/TesterSimControl.h"
@@ -415,6 +418,103 @@ TEST_F(KioskWithControl, ControlIsHostedAndItsEventOpensTheReader) {
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Query Card ID = [0000000012128707] 018,34567, raw = 'Em-Marine[0012] 018,34567\r\n'"}));
+}
+
+// With the simulated webcam listed, the breath-test screen shows its live picture in the
+// photo square (400 pixels at y 75 on 1920 x 1080), and the picture goes when the camera
+// does or the breath test ends.
+class KioskWithCamera : public KioskWithDevices {
+protected:
+    void SetUp() override {
+        KioskWithDevices::SetUp();
+        ASSERT_TRUE(area_.ok());
+        area_.Reset();
+        ASSERT_TRUE(camera_.Register(1));
+    }
+    void TearDown() override {
+        KioskWithDevices::TearDown();
+        camera_.Unregister();
+    }
+
+    static COLORREF ScreenPixel(int x, int y) {
+        const HDC screen = ::GetDC(nullptr);
+        const COLORREF colour = ::GetPixel(screen, x, y);
+        ::ReleaseDC(nullptr, screen);
+        return colour;
+    }
+
+    const std::wstring areaName_ = L"Local\\EbrodexKioskCameraTest";
+    camera_sim::AreaView area_{areaName_};
+    CameraSimControl camera_{EBX_CAMERA_SIM_DLL};
+};
+
+TEST_F(KioskWithCamera, BreathTestShowsTheLivePictureInThePhotoSquare) {
+    StartKiosk({std::wstring(camera_sim::AreaVariable) + L"=" + areaName_});
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(KeepMaximized(window));
+    const HWND holder = ::GetDlgItem(window, 104);
+    ASSERT_NE(holder, nullptr);
+    EXPECT_FALSE(::IsWindowVisible(holder));
+    EXPECT_EQ(area_->streamingThreads, 0);
+
+    PresentCard("Em-Marine[0000] 012,34567");
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeReadAlco"}));
+    ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(holder) && area_->samplesDelivered > 2; }, 10000));
+    RECT square{};
+    ::GetWindowRect(holder, &square);
+    EXPECT_EQ(square.left, 0);
+    EXPECT_EQ(square.top, 75);
+    EXPECT_EQ(square.right, 400);
+    EXPECT_EQ(square.bottom, 475);
+
+    // 640 x 480 covering 400 x 400: scaled to 533 x 400, 66 pixels cut on the left.
+    struct Probe {
+        int x, y;
+        camera_sim::Rgb colour;
+    };
+    const Probe probes[] = {
+        {30, 75 + 50, camera_sim::Yellow}, {200, 75 + 50, camera_sim::Red},   {200, 75 + 150, camera_sim::Green},
+        {200, 75 + 250, camera_sim::Blue}, {200, 75 + 395, camera_sim::Grey},
+    };
+    auto shows = [&](const Probe& p) {
+        const COLORREF seen = ScreenPixel(p.x, p.y);
+        return GetRValue(seen) == p.colour.r && GetGValue(seen) == p.colour.g && GetBValue(seen) == p.colour.b;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return std::all_of(std::begin(probes), std::end(probes), shows); }, 10000));
+    for (const Probe& p : probes) EXPECT_TRUE(shows(p)) << p.x << "," << p.y << " is " << std::hex << ScreenPixel(p.x, p.y);
+    SaveScreenshot(BinFolder() + L"\\kiosk-breath-test.png");
+
+    ASSERT_TRUE(camera_.Unregister());  // unplugged during the breath test
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(holder) && area_->streamingThreads == 0; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return area_->liveFilters == 0; }, 5000));
+    ASSERT_TRUE(camera_.Register(1));  // and back
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(holder) && area_->streamingThreads == 1; }, 5000));
+
+    // Green: the photo is the camera's frame, upright; the result screen has no picture.
+    SetTesters("lamp green");
+    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"SetActiveMode: ModeResult", L"RESULT = ADMITTED"}));
+    SetTesters("lamp none");
+    EXPECT_TRUE(WaitUntil([&] { return !::IsWindowVisible(holder) && area_->liveObjects == 0; }, 5000));
+    const std::wstring petrov = work_ + L"\\База\\Цех 1\\Петров Пётр Петрович";
+    const std::vector<std::wstring> photos = FilesIn(petrov, L"*.ebrodex.png");
+    ASSERT_EQ(photos.size(), 1u);
+    fw::GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.Startup(false));
+    {
+        Gdiplus::Bitmap photo((petrov + L"\\" + photos[0]).c_str());
+        ASSERT_EQ(photo.GetLastStatus(), Gdiplus::Ok);
+        EXPECT_EQ(photo.GetWidth(), 640u);  // under 512 high: kept at its own size
+        EXPECT_EQ(photo.GetHeight(), 480u);
+        Gdiplus::Color topLeft, topRight, bottom;
+        photo.GetPixel(0, 0, &topLeft);
+        photo.GetPixel(639, 0, &topRight);
+        photo.GetPixel(320, 479, &bottom);
+        EXPECT_EQ(topLeft.GetValue() & 0xFFFFFF, 0xFFFF00u);
+        EXPECT_EQ(topRight.GetValue() & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(bottom.GetValue() & 0xFFFFFF, 0x404040u);
+    }
 }
 
 }  // namespace
