@@ -11,7 +11,7 @@ void StopAndHide(IKioskCamera& camera) {
 
 }  // namespace
 
-void SuperviseCamera(std::int32_t activeMode, IKioskCamera& camera, HWND holderWindow) {
+void SuperviseCamera(ScreenMode activeMode, IKioskCamera& camera, HWND holderWindow) {
     if (activeMode != ModeReadAlco) {
         if (camera.IsRunning()) StopAndHide(camera);
         return;

@@ -2,7 +2,6 @@
 // Timer 7: the live picture runs in ModeReadAlco only. While it runs, every tick checks
 // that a camera is still there; while it does not, every tick tries to start it.
 #include "kiosk/IKioskCamera.h"
+#include "kiosk/KioskStates.h"
 
-#include <cstdint>
-
-void SuperviseCamera(std::int32_t activeMode, IKioskCamera& camera, HWND holderWindow);
+void SuperviseCamera(ScreenMode activeMode, IKioskCamera& camera, HWND holderWindow);

@@ -41,7 +41,7 @@ protected:
         sim_.Unregister();
     }
 
-    void Tick(std::int32_t mode) { SuperviseCamera(mode, camera_, holder_.GetSafeHwnd()); }
+    void Tick(ScreenMode mode) { SuperviseCamera(mode, camera_, holder_.GetSafeHwnd()); }
     bool Visible() const { return ::IsWindowVisible(holder_.GetSafeHwnd()) != FALSE; }
     bool NothingLeft() {
         return WaitUntil([&] { return area_->liveObjects == 0 && area_->streamingThreads == 0; }, 5000);
