@@ -185,17 +185,18 @@ bool CKVTKeyFile::Open(const std::wstring& path, unsigned tries, unsigned waitMs
     Discard();
     path_ = path;
     DWORD error = ERROR_SUCCESS;
-    const fw::UniqueFile file = OpenForReading(tries, waitMs, error);
+    const fw::UniqueFile file = OpenForReading(tries, waitMs, FILE_SHARE_READ, error);
     loaded_ = file && ReadEntries(file.get(), entries_, marker_) == ReadResult::Loaded;
     return loaded_;
 }
 
-// Other readers may read along; writers are kept out until the handle is closed.
-fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWORD& error) const {
+// A reader lets other readers read along (share FILE_SHARE_READ); writers are kept out
+// until the handle is closed.
+fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWORD share, DWORD& error) const {
     fw::UniqueFile file;
     for (unsigned attempt = 0; attempt < tries && !file; ++attempt) {
         if (attempt > 0) ::Sleep(waitMs);
-        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) error = ::GetLastError();
     }
@@ -292,12 +293,13 @@ bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
 
 // The new content goes to a temporary file beside the target, which is then renamed over
 // it in one step: readers on other computers see the old file or the new one, never a
-// half-written one. The file stays open from the re-read until just before the rename,
-// so a competing writer's rename fails meanwhile and it tries again; what is left is the
+// half-written one. The file stays open, shared with nobody, from the re-read until just
+// before the rename: a competing writer can neither re-read it meanwhile (and build on
+// what we are about to replace) nor rename over it, and tries again. What is left is the
 // moment between our close and our rename.
 CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
     DWORD error = ERROR_SUCCESS;
-    fw::UniqueFile held = OpenForReading(1, 0, error);
+    fw::UniqueFile held = OpenForReading(1, 0, 0, error);
     if (!held && !IsMissingFileError(error)) return SaveResult::Failed;
     merged.clear();
     std::vector<wchar_t> text;

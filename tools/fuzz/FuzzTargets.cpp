@@ -186,6 +186,27 @@ std::vector<Bytes> ReaderSeeds() {
             FromText(std::string(300, 'x') + "\r\nMifare[01]\n\rMifare[02]\r\n")};
 }
 
+// Whether the newest whole line with a card marker, its line ending included, is no longer
+// than the limit: only such a line can survive the bound (a real reader's lines are short).
+bool NewestCardLineFits(const std::string& text, std::size_t limit) {
+    std::size_t begin = 0;
+    std::size_t newest = 0;
+    bool found = false;
+    while (begin < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", begin);
+        if (end == std::string::npos) break;  // the unterminated last line is held back
+        std::size_t next = text.find_first_not_of("\r\n", end);
+        if (next == std::string::npos) next = text.size();
+        const std::string_view line(text.data() + begin, end - begin);
+        if (line.find("Mifare") != line.npos || line.find("Em-Marine") != line.npos) {
+            newest = next - begin;
+            found = true;
+        }
+        begin = next;
+    }
+    return found && newest <= limit;
+}
+
 bool FeedReader(const Bytes& input, std::string& fault) {
     const std::string text(input.begin(), input.end());
     for (const bool hold : {true, false}) {
@@ -198,7 +219,8 @@ bool FeedReader(const Bytes& input, std::string& fault) {
         BoundCardText(bounded, limit);
         if (bounded.size() > limit) return Fault(fault, "bounded text above its limit");
         if (text.size() <= limit && bounded != text) return Fault(fault, "text below the limit was changed");
-        if (limit == 4096 && ScanCardText(bounded, true).cardId != ScanCardText(text, true).cardId) {
+        if (limit == 4096 && NewestCardLineFits(text, limit) &&
+            ScanCardText(bounded, true).cardId != ScanCardText(text, true).cardId) {
             return Fault(fault, "bounding changed the card the next scan finds");
         }
     }
