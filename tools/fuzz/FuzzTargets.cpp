@@ -5,11 +5,14 @@
 #include "devices/CardText.h"
 #include "devices/LampReply.h"
 #include "framework/Handles.h"
+#include "framework/LeadingInteger.h"
 #include "framework/WideFormat.h"
 #include "restarter/RestarterCommand.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/MeasureRecord.h"
 #include "tools/indexer/CardIndexWriter.h"
+#include "update/UpdateDescriptor.h"
+#include "update/VersionCompare.h"
 
 #include <shellapi.h>
 
@@ -265,7 +268,7 @@ bool FeedRestarter(const Bytes& input, std::string& fault) {
     std::size_t total = 0;
     for (const auto& arg : args) total += arg.size() + 1;
     if (command.exec.size() > total || command.param.size() > total) return Fault(fault, "a value longer than the command line");
-    LeadingInteger(command.proc);
+    fw::LeadingInteger(command.proc);
     return true;
 }
 
@@ -282,6 +285,40 @@ bool FeedTerminalCommand(const Bytes& input, std::string& fault) {
     ChooseRunMode(arguments, true);
     ChooseRunMode(arguments, false);
     HasSwitch(arguments, L"/logging");
+    return true;
+}
+
+std::vector<Bytes> VersionSeeds() {
+    return {FromText("1.0.52"), FromText("2.3"), FromText("10.0.19045.3570"), FromText(" 1 . -2 ..3"), FromText("")};
+}
+
+// Two versions from one input, split at its first "|".
+bool FeedVersion(const Bytes& input, std::string& fault) {
+    const std::wstring text = fw::FromCodePage(std::string(input.begin(), input.end()), CP_ACP);
+    const size_t bar = text.find(L'|');
+    const std::wstring a = text.substr(0, bar);
+    const std::wstring b = bar == std::wstring::npos ? L"1.0.0" : text.substr(bar + 1);
+    ParseVersion(a);
+    if (IsOlderVersion(a, a)) return Fault(fault, "a version older than itself");
+    if (IsOlderVersion(a, b) && IsOlderVersion(b, a)) return Fault(fault, "two versions older than each other");
+    return true;
+}
+
+std::vector<Bytes> DescriptorSeeds() {
+    return {FromText("1.0.53\r\nhttp://updates.example/ebrodex/autoinstall.exe\r\n0123456789abcdef0123456789abcdef\r\n"),
+            FromText("1.0.53\nhttps://localhost:8443/a.exe\n\n\nD41D8CD98F00B204E9800998ECF8427E"),
+            FromText("2.0\r\r\n")};
+}
+
+// As the download hands it over: the received bytes in the ANSI code page.
+bool FeedDescriptor(const Bytes& input, std::string& fault) {
+    const std::wstring text = fw::FromCodePage(std::string(input.begin(), input.end()), CP_ACP);
+    const UpdateDescriptor descriptor = ParseUpdateDescriptor(text);
+    for (const std::wstring* field : {&descriptor.version, &descriptor.downloadUrl, &descriptor.md5}) {
+        if (field->size() > text.size()) return Fault(fault, "a field longer than the text");
+        if (field->find_first_of(L"\r\n") != std::wstring::npos) return Fault(fault, "a field holding a line break");
+    }
+    IsOlderVersion(L"1.0.52", descriptor.version);
     return true;
 }
 
@@ -324,6 +361,8 @@ const std::vector<FuzzTarget>& FuzzTargets() {
         {"tester-reply", TesterSeeds, 1024, FeedTester},
         {"restarter-command", RestarterSeeds, 8192, FeedRestarter},
         {"terminal-command", TerminalCommandSeeds, 8192, FeedTerminalCommand},
+        {"version", VersionSeeds, 1024, FeedVersion},
+        {"update-descriptor", DescriptorSeeds, 8192, FeedDescriptor},
     };
     return targets;
 }
