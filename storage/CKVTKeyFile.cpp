@@ -146,6 +146,14 @@ bool CannotHaveATempFile(DWORD error) {
            IsMissingFileError(error);
 }
 
+// Savers of one file lock this byte, far beyond any content, so that only one at a time
+// goes from its re-read to its rename; readers never touch it. The lock goes with the handle.
+bool LockForSaving(HANDLE file) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x100;  // 1 TiB
+    return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
+}
+
 std::wstring TempPathFor(const std::wstring& path) {
     static std::atomic<unsigned long> counter{0};
     return fw::Format(kTempNameFormat, path.c_str(), ::GetCurrentProcessId(), ++counter);
@@ -293,14 +301,15 @@ bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
 
 // The new content goes to a temporary file beside the target, which is then renamed over
 // it in one step: readers on other computers see the old file or the new one, never a
-// half-written one. The file stays open, shared with nobody, from the re-read until just
-// before the rename: a competing writer can neither re-read it meanwhile (and build on
-// what we are about to replace) nor rename over it, and tries again. What is left is the
-// moment between our close and our rename.
+// half-written one. The file stays open and locked from the re-read until just before the
+// rename: a competing writer can neither take the lock meanwhile (and build on what we are
+// about to replace) nor rename over it, and tries again; readers read on. What is left is
+// the moment between our close and our rename.
 CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
     DWORD error = ERROR_SUCCESS;
-    fw::UniqueFile held = OpenForReading(1, 0, 0, error);
+    fw::UniqueFile held = OpenForReading(1, 0, FILE_SHARE_READ, error);
     if (!held && !IsMissingFileError(error)) return SaveResult::Failed;
+    if (held && !LockForSaving(held.get())) return SaveResult::Failed;
     merged.clear();
     std::vector<wchar_t> text;
     if (!MergeChanges(held.get(), merged) || !BuildText(merged, text)) return SaveResult::Failed;
