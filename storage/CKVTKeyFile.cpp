@@ -154,6 +154,17 @@ bool LockForSaving(HANDLE file) {
     return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
 }
 
+// The target may be written with no sharing, but not deleted: the folder's rights refuse
+// the replace, not another program holding the file.
+bool DeleteRefusedButWriteAllowed(const std::wstring& path) {
+    fw::UniqueFile deletable(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (deletable || ::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    fw::UniqueFile writable(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    return writable.valid();
+}
+
 std::wstring TempPathFor(const std::wstring& path) {
     static std::atomic<unsigned long> counter{0};
     return fw::Format(kTempNameFormat, path.c_str(), ::GetCurrentProcessId(), ++counter);
@@ -269,9 +280,9 @@ bool CKVTKeyFile::Save() {
     if (path_.empty() || marker_ == 0) return false;
     Entries merged;
     SaveResult result = SaveReplacing(merged);
-    // A refused replace is a reader that has not let go yet, or a folder that does not
-    // grant the right to delete the file. Once more the safe way, for the reader.
-    if (result == SaveResult::Refused) result = SaveReplacing(merged);
+    // A refused replace is a reader that has not let go yet (the caller tries again), or a
+    // folder that does not grant the right to delete the file: only then in place.
+    if (result == SaveResult::Refused && !DeleteRefusedButWriteAllowed(path_)) result = SaveResult::Failed;
     const bool inPlace = result == SaveResult::Refused || result == SaveResult::NoTempFile;
     if (inPlace) result = SaveInPlace(merged);
     if (result != SaveResult::Saved) return false;
