@@ -19,6 +19,9 @@ constexpr DWORD kCommonControlClasses = 0xFF;
 
 std::wstring SettingsFilePath() { return DataFolder + kSettingsFile; }
 
+// What Windows keeps of a restart's command line, its terminating NUL included.
+constexpr size_t kMaxRestartCommandLine = RESTART_MAX_CMD_LINE;
+
 }  // namespace
 
 CEbrodexApp::CEbrodexApp(IStartupServices& services) : services_(services) {}
@@ -117,8 +120,20 @@ void CEbrodexApp::RunMainDialog() {
         kiosk_->SetupDialog().DoModal();
     } else {
         Log(L"Terminal started in runtime mode");
+        const bool restartRegistered = RegisterRestart();
         kiosk_->DoModal();
+        // A normal end: Windows must not start the terminal again.
+        if (restartRegistered) services_.UnregisterRestart();
     }
+}
+
+// A terminal that crashed or hung comes back by itself instead of staying down until
+// someone comes by. Arguments Windows cannot keep whole are not cut: a restart with other
+// arguments could run the terminal another way.
+bool CEbrodexApp::RegisterRestart() {
+    if (arguments_.size() < kMaxRestartCommandLine && services_.RegisterRestart(arguments_)) return true;
+    Log(L"Restart after a failure is not registered");
+    return false;
 }
 
 int CEbrodexApp::ExitInstance() {

@@ -42,6 +42,7 @@ private:
     // True when the update was handed over and the terminal must end now.
     bool RunUpdateCheck(const StartupSettings& settings);
     void RunMainDialog();
+    bool RegisterRestart();
 
     IStartupServices& services_;
     std::wstring arguments_;

@@ -33,3 +33,12 @@ void CStartupServices::ShowMessage(const std::wstring& text, const std::wstring&
 }
 
 std::unique_ptr<IUpdateCheck> CStartupServices::CreateUpdater() { return std::make_unique<CLocalUpdateCheck>(); }
+
+// Only after a crash or a hang: an update runs through Restarter, and a start after a
+// reboot belongs to the site's own autostart.
+bool CStartupServices::RegisterRestart(const std::wstring& arguments) {
+    return SUCCEEDED(::RegisterApplicationRestart(arguments.empty() ? nullptr : arguments.c_str(),
+                                                  RESTART_NO_PATCH | RESTART_NO_REBOOT));
+}
+
+void CStartupServices::UnregisterRestart() { ::UnregisterApplicationRestart(); }

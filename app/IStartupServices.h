@@ -24,6 +24,10 @@ public:
     // A message box with no owner and only an OK button.
     virtual void ShowMessage(const std::wstring& text, const std::wstring& caption) = 0;
     virtual std::unique_ptr<IUpdateCheck> CreateUpdater() = 0;
+    // Windows' application restart: after a crash or a hang of a process that has run for
+    // at least a minute, Windows starts the program again with these arguments.
+    virtual bool RegisterRestart(const std::wstring& arguments) = 0;
+    virtual void UnregisterRestart() = 0;
 };
 
 // The real services.
@@ -33,4 +37,6 @@ public:
     void StopNetwork() override;
     void ShowMessage(const std::wstring& text, const std::wstring& caption) override;
     std::unique_ptr<IUpdateCheck> CreateUpdater() override;
+    bool RegisterRestart(const std::wstring& arguments) override;
+    void UnregisterRestart() override;
 };

@@ -20,7 +20,7 @@ int PositiveCountOf(const CKVTKeyFile& profile) {
 }
 
 bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, const ResultDates& dates,
-                         const ProfileSavePauses& pauses) {
+                         const ProfileSavePauses& pauses, bool* savedInPlace) {
     CKVTKeyFile profile;
     if (!profile.Open(profilePath, kProfileOpenTries, pauses.openWaitMs)) return false;
     const auto marker = CKVTKeyFile::ScrambledMarker;
@@ -31,7 +31,10 @@ bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, co
     // value is never replaced by an empty or an earlier employee's one.
     if (positive) profile.SetValue(kLastPositiveKey, dates.quodexDate, marker);
     for (unsigned round = 1; round <= kProfileSaveRounds; ++round) {
-        if (profile.SaveRetry(kTriesPerRound, pauses.roundUnitMs * round)) return true;
+        if (profile.SaveRetry(kTriesPerRound, pauses.roundUnitMs * round)) {
+            if (savedInPlace) *savedInPlace = profile.SavedInPlace();
+            return true;
+        }
     }
     return false;
 }

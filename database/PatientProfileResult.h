@@ -28,5 +28,7 @@ constexpr unsigned kProfileSaveRounds = 5;
 // Opens the profile (5 tries), counts a positive result in "QuodexUserRestrictQuantity",
 // sets "EbrodexDate" and, for a positive result, "QuodexDate" (scrambled form), and saves
 // in up to five rounds. False when the file could not be opened or no round saved it.
+// savedInPlace, when given, tells whether the file had to be written in place (see
+// CKVTKeyFile::SavedInPlace) for the caller's log.
 bool SaveResultToProfile(const std::wstring& profilePath, float alcoholState, const ResultDates& dates,
-                         const ProfileSavePauses& pauses = {});
+                         const ProfileSavePauses& pauses = {}, bool* savedInPlace = nullptr);

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -70,6 +71,15 @@ void DropOldestLines(std::string& text, std::size_t limit, Pred droppable) {
     text = std::move(kept);
 }
 
+// The newest complete card line, which alone decides the card ID; nullopt when none.
+std::optional<Line> NewestCardLine(std::string_view text) {
+    std::optional<Line> newest;
+    for (const Line& l : SplitLines(text)) {
+        if (l.end < text.size() && IsCardLine(text.substr(l.begin, l.end - l.begin))) newest = l;
+    }
+    return newest;
+}
+
 }  // namespace
 
 std::uint64_t ParseCardNumber(std::string_view text) {
@@ -134,8 +144,15 @@ CardTextScan ScanCardText(std::string_view text, bool holdUnterminated) {
 void BoundCardText(std::string& text, std::size_t limit) {
     // Lines without a card marker never change a scan's result, so they go first.
     DropOldestLines(text, limit, [](std::string_view line) { return !IsCardLine(line); });
-    // Dropping the oldest card lines keeps the newest one, which alone decides the card ID.
-    DropOldestLines(text, limit, [](std::string_view) { return true; });
-    // Only an endless line without any line ending is left.
-    if (text.size() > limit) text.erase(0, text.size() - limit);
+    // The older card lines go next; the newest one alone decides the card ID and stays.
+    if (const auto newest = NewestCardLine(text)) {
+        const char* keep = text.data() + newest->begin;
+        DropOldestLines(text, limit, [keep](std::string_view line) { return line.data() != keep; });
+    }
+    if (text.size() <= limit) return;
+    // Only an endless line without any line ending is left beside that card line: its front
+    // goes, behind the card line when that fits in the limit by itself.
+    const auto newest = NewestCardLine(text);
+    const std::size_t from = newest && newest->nextLine <= limit ? newest->nextLine : 0;
+    text.erase(from, text.size() - limit);
 }

@@ -70,7 +70,10 @@ bool CTestRecorder::SaveTestResult(const TestRecord& record) {
     if (record.Refuses()) resultDates_.quodexDate = resultDates_.ebrodexDate;
     const std::wstring profile =
         EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + kPatientProfileFile;
-    if (SaveResultToProfile(profile, record.alcoholState, resultDates_, pauses_.profile)) {
+    bool inPlace = false;
+    if (SaveResultToProfile(profile, record.alcoholState, resultDates_, pauses_.profile, &inPlace)) {
+        // Such a save is not proof against a crash in its middle: worth a look at the share.
+        if (inPlace) Log(L"patient.profile could not be replaced and was written in place: %s", profile.c_str());
         Log(L"Test data successfully saved to patient.profile.");
         return true;
     }

@@ -146,6 +146,25 @@ bool CannotHaveATempFile(DWORD error) {
            IsMissingFileError(error);
 }
 
+// Savers of one file lock this byte, far beyond any content, so that only one at a time
+// goes from its re-read to its rename; readers never touch it. The lock goes with the handle.
+bool LockForSaving(HANDLE file) {
+    OVERLAPPED at{};
+    at.OffsetHigh = 0x100;  // 1 TiB
+    return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
+}
+
+// The target may be written with no sharing, but not deleted: the folder's rights refuse
+// the replace, not another program holding the file.
+bool DeleteRefusedButWriteAllowed(const std::wstring& path) {
+    fw::UniqueFile deletable(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (deletable || ::GetLastError() != ERROR_ACCESS_DENIED) return false;
+    fw::UniqueFile writable(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    return writable.valid();
+}
+
 std::wstring TempPathFor(const std::wstring& path) {
     static std::atomic<unsigned long> counter{0};
     return fw::Format(kTempNameFormat, path.c_str(), ::GetCurrentProcessId(), ++counter);
@@ -185,17 +204,18 @@ bool CKVTKeyFile::Open(const std::wstring& path, unsigned tries, unsigned waitMs
     Discard();
     path_ = path;
     DWORD error = ERROR_SUCCESS;
-    const fw::UniqueFile file = OpenForReading(tries, waitMs, error);
+    const fw::UniqueFile file = OpenForReading(tries, waitMs, FILE_SHARE_READ, error);
     loaded_ = file && ReadEntries(file.get(), entries_, marker_) == ReadResult::Loaded;
     return loaded_;
 }
 
-// Other readers may read along; writers are kept out until the handle is closed.
-fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWORD& error) const {
+// A reader lets other readers read along (share FILE_SHARE_READ); writers are kept out
+// until the handle is closed.
+fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWORD share, DWORD& error) const {
     fw::UniqueFile file;
     for (unsigned attempt = 0; attempt < tries && !file; ++attempt) {
         if (attempt > 0) ::Sleep(waitMs);
-        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) error = ::GetLastError();
     }
@@ -260,9 +280,9 @@ bool CKVTKeyFile::Save() {
     if (path_.empty() || marker_ == 0) return false;
     Entries merged;
     SaveResult result = SaveReplacing(merged);
-    // A refused replace is a reader that has not let go yet, or a folder that does not
-    // grant the right to delete the file. Once more the safe way, for the reader.
-    if (result == SaveResult::Refused) result = SaveReplacing(merged);
+    // A refused replace is a reader that has not let go yet (the caller tries again), or a
+    // folder that does not grant the right to delete the file: only then in place.
+    if (result == SaveResult::Refused && !DeleteRefusedButWriteAllowed(path_)) result = SaveResult::Failed;
     const bool inPlace = result == SaveResult::Refused || result == SaveResult::NoTempFile;
     if (inPlace) result = SaveInPlace(merged);
     if (result != SaveResult::Saved) return false;
@@ -292,13 +312,15 @@ bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
 
 // The new content goes to a temporary file beside the target, which is then renamed over
 // it in one step: readers on other computers see the old file or the new one, never a
-// half-written one. The file stays open from the re-read until just before the rename,
-// so a competing writer's rename fails meanwhile and it tries again; what is left is the
-// moment between our close and our rename.
+// half-written one. The file stays open and locked from the re-read until just before the
+// rename: a competing writer can neither take the lock meanwhile (and build on what we are
+// about to replace) nor rename over it, and tries again; readers read on. What is left is
+// the moment between our close and our rename.
 CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
     DWORD error = ERROR_SUCCESS;
-    fw::UniqueFile held = OpenForReading(1, 0, error);
+    fw::UniqueFile held = OpenForReading(1, 0, FILE_SHARE_READ, error);
     if (!held && !IsMissingFileError(error)) return SaveResult::Failed;
+    if (held && !LockForSaving(held.get())) return SaveResult::Failed;
     merged.clear();
     std::vector<wchar_t> text;
     if (!MergeChanges(held.get(), merged) || !BuildText(merged, text)) return SaveResult::Failed;

@@ -44,7 +44,7 @@ private:
     enum class ReadResult { Loaded, Missing, Empty, Unreadable };
     enum class SaveResult { Saved, Failed, Refused, NoTempFile };
 
-    fw::UniqueFile OpenForReading(unsigned tries, unsigned waitMs, DWORD& error) const;
+    fw::UniqueFile OpenForReading(unsigned tries, unsigned waitMs, DWORD share, DWORD& error) const;
     ReadResult ReadEntries(HANDLE file, Entries& entries, uint32_t& marker);
     bool MergeChanges(HANDLE file, Entries& merged);
     SaveResult SaveReplacing(Entries& merged);

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <utility>
@@ -33,6 +34,9 @@ struct Recorded {
     int updatersCreated = 0;
     std::vector<std::wstring> checkArguments;
     std::vector<std::wstring> launchLanguages;
+    // Restart registrations as "register <arguments>" and "unregister", each with the
+    // number of dialogs closed before it.
+    std::vector<std::pair<std::wstring, int>> restarts;
 };
 
 class FakeUpdater : public IUpdateCheck {
@@ -53,11 +57,15 @@ private:
     Recorded& recorded_;
 };
 
+class DialogCloser;
+
 class FakeServices : public IStartupServices {
 public:
     bool networkWorks = true;
+    bool restartRegisters = true;
     UpdateScript update;
     Recorded recorded;
+    const DialogCloser* closer = nullptr;
 
     bool StartNetwork() override {
         ++recorded.networkStarts;
@@ -71,6 +79,8 @@ public:
         ++recorded.updatersCreated;
         return std::make_unique<FakeUpdater>(update, recorded);
     }
+    bool RegisterRestart(const std::wstring& arguments) override;
+    void UnregisterRestart() override;
 };
 
 // Ends every dialog the main thread shows with the close command, as a user would, and counts them.
@@ -113,6 +123,15 @@ private:
     std::thread worker_;
 };
 
+bool FakeServices::RegisterRestart(const std::wstring& arguments) {
+    recorded.restarts.emplace_back(L"register " + arguments, closer ? closer->Closed() : -1);
+    return restartRegisters;
+}
+
+void FakeServices::UnregisterRestart() {
+    recorded.restarts.emplace_back(L"unregister", closer ? closer->Closed() : -1);
+}
+
 class StartCourse : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -149,8 +168,10 @@ protected:
         int dialogs = 0;
         {
             DialogCloser closer(::GetCurrentThreadId());
+            services_.closer = &closer;
             EXPECT_FALSE(app.InitInstance());
             dialogs = closer.Closed();
+            services_.closer = nullptr;
         }
         app.ExitInstance();
         return dialogs;
@@ -270,5 +291,46 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"OtherValue", L"yes", L"\\\\srv\\updates", {true, true}, false,
                    {kNotFound, kRuntime}}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+
+// Windows' restart after a crash or a hang: registered for the kiosk only, before its
+// dialog, with the terminal's arguments, and taken back when the dialog ends normally.
+struct RestartCase {
+    const char* name;
+    std::wstring arguments;
+    bool registers;       // what the system answers
+    bool handOver;        // an update is handed over at start
+    std::vector<std::pair<std::wstring, int>> restarts;
+    bool notRegisteredLine;
+};
+
+class RestartRegistration : public StartCourse, public ::testing::WithParamInterface<RestartCase> {};
+
+TEST_P(RestartRegistration, FollowsTheCourse) {
+    const RestartCase& c = GetParam();
+    WriteSettings({{L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"true"}, {L"LocalUpdatesPath", L"\\\\srv\\u"}});
+    services_.update = {c.handOver, c.handOver};
+    services_.restartRegisters = c.registers;
+    CEbrodexApp app(services_);
+    Run(app, c.arguments);
+    EXPECT_EQ(services_.recorded.restarts, c.restarts);
+    const std::vector<std::wstring> lines = terminal_log::Messages(log_);
+    const bool logged = std::find(lines.begin(), lines.end(), L"Restart after a failure is not registered") != lines.end();
+    EXPECT_EQ(logged, c.notRegisteredLine);
+}
+
+const std::wstring kLongest = L" /logging" + std::wstring(RESTART_MAX_CMD_LINE - 10, L'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Courses, RestartRegistration,
+    ::testing::Values(
+        RestartCase{"Kiosk", L"", true, false, {{L"register ", 0}, {L"unregister", 1}}, false},
+        RestartCase{"KioskWithArguments", L" /logging /install", true, false,
+                    {{L"register  /logging /install", 0}, {L"unregister", 1}}, false},
+        RestartCase{"LongestArguments", kLongest, true, false, {{L"register " + kLongest, 0}, {L"unregister", 1}}, false},
+        RestartCase{"ArgumentsTooLong", kLongest + L"x", true, false, {}, true},
+        RestartCase{"SystemRefuses", L"", false, false, {{L"register ", 0}}, true},
+        RestartCase{"SetupMode", L" /setup", true, false, {}, false},
+        RestartCase{"UpdateHandedOver", L"", true, true, {}, false}),
+    [](const ::testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -127,6 +127,23 @@ TEST(CardTextBound, HoldsEvenWithoutLineEndings) {
     EXPECT_LE(cards.size(), 4096u);
 }
 
+// Found by the fuzzing tool: a card line followed by an endless line without line endings
+// lost the card line to the bound, so the next scan found no card.
+TEST(CardTextBound, KeepsTheNewestCardLineBesideAnEndlessLine) {
+    const std::string cards = "Mifare[01]\n\rMifare[02]\r\n";
+    for (const size_t tail : {size_t{5000}, size_t{4096 - 1}, size_t{100000}}) {
+        std::string text = std::string(300, 'x') + "\r\n" + cards + std::string(tail, 'x');
+        BoundCardText(text, 4096);
+        EXPECT_EQ(text.size(), 4096u) << tail;
+        EXPECT_EQ(text.rfind("Mifare[02]\r\n", 0), 0u) << tail;
+        EXPECT_EQ(ScanCardText(text, true).cardId, 2u) << tail;
+    }
+    // A card line longer than the limit cannot stay whole: the text's front goes.
+    std::string text = "Mifare[03]" + std::string(5000, ' ') + "\r\n" + std::string(5000, 'x');
+    BoundCardText(text, 4096);
+    EXPECT_EQ(text, std::string(4096, 'x'));
+}
+
 TEST(CardIdText, BothForms) {
     struct Case {
         std::uint64_t id;

@@ -119,44 +119,28 @@ TEST(SharedKeyFileNames, PathAtTheLengthLimitIsSavedInPlace) {
     }
 }
 
-// Whether this system refuses to rename over a file that another handle holds open
-// without any access (which leaves the file free for an exclusive open).
-bool ReplaceRefusedByAHandleWithoutAccess(const ScratchFolder& folder) {
-    const std::wstring probe = folder / L"probe";
-    const std::wstring other = folder / L"probe.new";
-    WriteBytes(probe, {1});
-    WriteBytes(other, {2});
-    fw::UniqueFile holder(::CreateFileW(probe.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const bool refused = holder && !::MoveFileExW(other.c_str(), probe.c_str(), MOVEFILE_REPLACE_EXISTING);
-    holder.reset();
-    ::DeleteFileW(probe.c_str());
-    ::DeleteFileW(other.c_str());
-    return refused;
-}
-
-// A replace that the system refuses while nobody keeps the file from being written (as a
-// share that does not grant the right to delete does) ends in a save in place.
-TEST_F(SharedKeyFile, RefusedReplaceOfAFreeFileIsSavedInPlace) {
-    if (!ReplaceRefusedByAHandleWithoutAccess(folder)) GTEST_SKIP() << "this system replaces such a file";
-    ASSERT_TRUE(WriteBytes(path, ProfileBytes(kPlain, L"other=1\r\nlong=a value longer than the new one\r\n")));
-    fw::UniqueFile holder(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    ASSERT_TRUE(holder);
+// A handle without any access rights leaves the file free to be written and deleted, yet
+// Wine refuses a rename over it: a refusal that is no question of rights, so the save
+// fails (and is tried again by its caller) instead of writing in place.
+TEST_F(SharedKeyFile, RefusedReplaceOfADeletableFileIsNotWrittenInPlace) {
+    const Bytes before = ProfileBytes(kPlain, L"other=1\r\n");
+    ASSERT_TRUE(WriteBytes(path, before));
     CKVTKeyFile file;
     ASSERT_TRUE(file.Open(path, 1, 0));
-    ASSERT_TRUE(file.SetValue(L"long", L"short", kPlain));
     ASSERT_TRUE(file.SetValue(L"new", L"2", kPlain));
-    ASSERT_TRUE(file.Save());
-    EXPECT_TRUE(file.SavedInPlace());
-    EXPECT_EQ(ReadBytes(path), ProfileBytes(kPlain, L"other=1\r\nlong=short\r\nnew=2\r\n"));
-    EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
-
-    holder.reset();
-    ASSERT_TRUE(file.Open(path, 1, 0));
-    ASSERT_TRUE(file.SetValue(L"new", L"3", kPlain));
+    {
+        fw::UniqueFile holder(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(holder);
+        if (file.Save()) {
+            EXPECT_FALSE(file.SavedInPlace()) << "this system replaces such a file";
+            return;
+        }
+        EXPECT_EQ(ReadBytes(path), before);
+    }
     ASSERT_TRUE(file.Save());
     EXPECT_FALSE(file.SavedInPlace());
+    ExpectValuesIn(path, {{L"other", L"1"}, {L"new", L"2"}});
 }
 
 // A reader that keeps the file open is a conflict, not a question of rights: the save

@@ -1,0 +1,181 @@
+#include "tools/fuzz/FuzzRunner.h"
+
+#include "framework/Handles.h"
+#include "framework/WideFormat.h"
+#include "tools/probes/ProcessFigures.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <thread>
+
+namespace {
+
+// What the crash and hang handlers need to write the input out: set before every feed.
+struct CurrentInput {
+    const FuzzTarget* target = nullptr;
+    const Bytes* input = nullptr;
+    std::uint64_t seed = 0;
+    std::uint64_t index = 0;
+    std::wstring outFolder;
+    std::atomic<DWORD> startTick{0};
+    std::atomic<bool> busy{false};
+};
+CurrentInput g_current;
+
+std::wstring CasePath(const wchar_t* kind) {
+    return fw::Format(L"%s\\%S-%I64u-%I64u.%s", g_current.outFolder.c_str(), g_current.target->name,
+                      g_current.seed, g_current.index, kind);
+}
+
+void WriteCase(const wchar_t* kind) {
+    if (!g_current.target || !g_current.input) return;
+    const std::wstring path = CasePath(kind);
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    if (file && !g_current.input->empty()) {
+        ::WriteFile(file.get(), g_current.input->data(), static_cast<DWORD>(g_current.input->size()), &written, nullptr);
+    }
+    std::printf("%s: input %llu (seed %llu) written to %s\n", g_current.target->name,
+                static_cast<unsigned long long>(g_current.index), static_cast<unsigned long long>(g_current.seed),
+                fw::ToCodePage(path, CP_UTF8).c_str());
+    std::fflush(stdout);
+}
+
+LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
+    std::printf("CRASH: exception %08lX\n", exception->ExceptionRecord->ExceptionCode);
+    WriteCase(L"crash");
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+[[noreturn]] void OnTerminate() {
+    std::printf("CRASH: an exception left the parser\n");
+    WriteCase(L"crash");
+    ::TerminateProcess(::GetCurrentProcess(), 3);
+    std::abort();
+}
+
+// Watches the feed in progress from its own thread: one that takes too long is a hang.
+class HangWatch {
+public:
+    explicit HangWatch(unsigned hangMs) : hangMs_(hangMs), thread_([this] { Watch(); }) {}
+    ~HangWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    void Watch() {
+        while (!stop_) {
+            ::Sleep(50);
+            if (g_current.busy && ::GetTickCount() - g_current.startTick > hangMs_) {
+                std::printf("HANG: one input took over %u ms\n", hangMs_);
+                WriteCase(L"hang");
+                ::TerminateProcess(::GetCurrentProcess(), 4);
+            }
+        }
+    }
+    const unsigned hangMs_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void InstallHandlers(const FuzzOptions& options) {
+    g_current.outFolder = options.outFolder;
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    ::SetUnhandledExceptionFilter(OnCrash);
+    std::set_terminate(OnTerminate);
+}
+
+// One feed under watch; false with the fault written out when a promise broke.
+bool FeedWatched(const FuzzTarget& target, const Bytes& input, std::uint64_t seed, std::uint64_t index,
+                 std::string& fault) {
+    g_current.target = &target;
+    g_current.input = &input;
+    g_current.seed = seed;
+    g_current.index = index;
+    g_current.startTick = ::GetTickCount();
+    g_current.busy = true;
+    const bool kept = target.feed(input, fault);
+    g_current.busy = false;
+    if (!kept) {
+        std::printf("FAULT: %s\n", fault.c_str());
+        WriteCase(L"fault");
+    }
+    return kept;
+}
+
+const FuzzTarget* FindTarget(const std::string& name) {
+    for (const auto& target : FuzzTargets()) {
+        if (name == target.name) return &target;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int RunFuzz(const FuzzOptions& options) {
+    InstallHandlers(options);
+    HangWatch watch(options.hangMs);
+    const HANDLE self = ::GetCurrentProcess();
+    bool anyFault = false;
+    for (const auto& target : FuzzTargets()) {
+        if (!options.only.empty() && options.only != target.name) continue;
+        const Mutator mutator(target.seeds(), target.maxSize);
+        std::uint64_t faults = 0;
+        std::uint64_t warmMemory = 0;
+        std::uint64_t peakMemory = 0;
+        DWORD slowest = 0;
+        const DWORD start = ::GetTickCount();
+        for (std::uint64_t index = 0; index < options.count; ++index) {
+            const Bytes input = mutator.Make(options.seed, index);
+            const DWORD began = ::GetTickCount();
+            std::string fault;
+            if (!FeedWatched(target, input, options.seed, index, fault)) ++faults;
+            slowest = std::max<DWORD>(slowest, ::GetTickCount() - began);
+            if ((index + 1) % 1000 == 0 || index + 1 == options.count) {
+                const std::uint64_t memory = CommittedPrivateBytes(self);
+                if (index + 1 == 1000 || warmMemory == 0) warmMemory = memory;
+                peakMemory = std::max(peakMemory, memory);
+            }
+        }
+        const bool grew = peakMemory > warmMemory + options.memoryGrowthBound;
+        if (grew) std::printf("FAULT: %s: committed memory grew beyond the bound\n", target.name);
+        anyFault = anyFault || faults || grew;
+        std::printf("%-18s %8llu inputs %8.1f s  slowest %5lu ms  faults %llu  private memory %.1f MB after warm-up, peak %.1f MB\n",
+                    target.name, static_cast<unsigned long long>(options.count), (::GetTickCount() - start) / 1000.0,
+                    slowest, static_cast<unsigned long long>(faults), warmMemory / 1048576.0, peakMemory / 1048576.0);
+        std::fflush(stdout);
+    }
+    RemoveFuzzScratchFolder();
+    return anyFault ? 1 : 0;
+}
+
+int ReplayInput(const std::string& name, const std::wstring& file) {
+    const FuzzTarget* target = FindTarget(name);
+    if (!target) {
+        std::printf("no target %s\n", name.c_str());
+        return 2;
+    }
+    FuzzOptions options;
+    options.outFolder = FuzzScratchFolder();
+    InstallHandlers(options);
+    HangWatch watch(options.hangMs);
+    fw::UniqueFile in(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!in) {
+        std::printf("cannot read the input\n");
+        return 2;
+    }
+    Bytes input(::GetFileSize(in.get(), nullptr));
+    DWORD got = 0;
+    if (!input.empty()) ::ReadFile(in.get(), input.data(), static_cast<DWORD>(input.size()), &got, nullptr);
+    input.resize(got);
+    std::string fault;
+    const bool kept = FeedWatched(*target, input, 0, 0, fault);
+    std::printf("%s: %s\n", target->name, kept ? "kept its promises" : fault.c_str());
+    RemoveFuzzScratchFolder();
+    return kept ? 0 : 1;
+}
