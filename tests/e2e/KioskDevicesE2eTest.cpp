@@ -1,137 +1,21 @@
 // The kiosk exe under Wine with a connected sample database, the simulated card reader
 // driver beside it and the tester simulator on COM ports: the idle screen follows the
 // devices, and a card read while idle runs the search.
-#include "database/ConnectionFiles.h"
-#include "database/TestStamp.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/devices/DevMgrSimRegistration.h"
+#include "tests/e2e/KioskWithDevices.h"
 #include "framework/GdiplusSession.h"
 #include "tools/camera-sim/CameraSimArea.h"
 #include "tools/devmgr-sim/DevMgrSimArea.h"
 #include "tests/support/CameraSimControl.h"
-#include "tests/support/TestHelpers.h"
-#include "tests/support/TestProcess.h"
-#include "tests/support/TesterSimControl.h"
-#include "tools/fixtures/SampleDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 
 using namespace testing_support;
 
 namespace {
-
-const char* const kTesterPorts[] = {"COM21", "COM22", "COM23"};
-
-class KioskWithDevices : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(WipeFolder(DataFolderPath()));
-        ::CreateDirectoryW((DataFolderPath().substr(0, DataFolderPath().rfind(L'\\'))).c_str(), nullptr);
-        ::CreateDirectoryW(DataFolderPath().c_str(), nullptr);
-        work_ = MakeTempFolder(L"kiosk-devices");
-        const std::wstring database = work_ + L"\\База";
-        IndexReport report;
-        ASSERT_TRUE(WriteSampleDatabase(database, DemoEmployees(), &report))
-            << report.unreadable.size() << " unreadable, " << report.employees << " employees, error: " << WideToUtf8(report.error);
-        ASSERT_TRUE(WriteConnectionList(DataFolderPath(), {L"00000001"}));
-        ASSERT_TRUE(WriteConnectionPath(DataFolderPath(), L"00000001", database));
-
-        folder_ = PrepareProgramFolder(L"kiosk-devices-program",
-                                       {L"Ebrodex.exe", L"gfx\\background1.jpg", L"gfx\\background2.jpg"});
-        ASSERT_FALSE(folder_.empty());
-        ASSERT_TRUE(::CopyFileW(Utf8ToWide(EBX_FTD2XX_SIM_DLL).c_str(), (folder_ + L"\\ftd2xx.dll").c_str(), FALSE));
-        log_ = folder_ + L"\\Ebrodex.log";
-        liveLog_ = LiveLog(log_);
-        feed_ = work_ + L"\\reader-feed.txt";
-        config_ = work_ + L"\\ftd2xx-sim.txt";
-        ASSERT_TRUE(WriteFileBytes(feed_, ""));
-        SetReader("");
-
-        ASSERT_TRUE(tester_.Connected());
-        for (const char* port : kTesterPorts) ASSERT_TRUE(tester_.Set(port, "lamp none"));
-    }
-    void TearDown() override {
-        kiosk_.Terminate();
-        for (const char* port : kTesterPorts) {
-            tester_.Set(port, "plug");
-            tester_.Set(port, "demo");
-        }
-        WipeFolder(folder_);
-        WipeFolder(work_);
-        WipeFolder(DataFolderPath());
-    }
-
-    // The simulated driver's world, replaced whole so the kiosk never reads half of it.
-    void SetReader(const std::string& options) {
-        const std::string line = "device|KRV0001|KRVRFID reader|" + WideToUtf8(feed_) + "|" + options + "\n";
-        const std::wstring next = config_ + L".new";
-        ASSERT_TRUE(WriteFileBytes(next, line));
-        ASSERT_TRUE(::MoveFileExW(next.c_str(), config_.c_str(), MOVEFILE_REPLACE_EXISTING));
-    }
-    void PresentCard(const std::string& line) {
-        const std::string bytes = ReadFileBytes(feed_) + line + "\r\n";
-        ASSERT_TRUE(WriteFileBytes(feed_, bytes));
-    }
-    void SetTesters(const std::string& behaviour) {
-        for (const char* port : kTesterPorts) ASSERT_TRUE(tester_.Set(port, behaviour));
-    }
-
-    void StartKiosk(const std::vector<std::wstring>& environment = {}) {
-        std::vector<std::wstring> env{L"EBX_FTD2XX_SIM=" + config_};
-        env.insert(env.end(), environment.begin(), environment.end());
-        ASSERT_TRUE(kiosk_.Start(folder_ + L"\\Ebrodex.exe", {L"/logging"}, folder_, env));
-    }
-
-    // Waits for the messages to appear in the log in this order, after those already met.
-    ::testing::AssertionResult LogShows(std::initializer_list<const wchar_t*> messages, DWORD timeoutMs = 60000) {
-        for (const wchar_t* message : messages) {
-            const bool found = WaitUntil(
-                [&] {
-                    const std::wstring& text = liveLog_.Text();
-                    const size_t at = text.find(std::wstring(L":\t") + message + L"\r\n", logPosition_);
-                    if (at == std::wstring::npos) return false;
-                    logPosition_ = at + 1;
-                    return true;
-                },
-                timeoutMs, logPollMs_);
-            if (!found)
-                return ::testing::AssertionFailure() << "no \"" << WideToUtf8(message) << "\" after position "
-                                                     << logPosition_ << " of the log:\n"
-                                                     << WideToUtf8(ReadUtf16File(log_));
-        }
-        return ::testing::AssertionSuccess();
-    }
-
-    // Until the log has not grown for a second, watched by its size alone: its
-    // attributes are read without opening it.
-    bool WaitForQuietLog() {
-        ULONGLONG size = 0, since = ::GetTickCount64();
-        return WaitUntil(
-            [&] {
-                WIN32_FILE_ATTRIBUTE_DATA status{};
-                if (!::GetFileAttributesExW(log_.c_str(), GetFileExInfoStandard, &status)) return false;
-                const ULONGLONG now = (static_cast<ULONGLONG>(status.nFileSizeHigh) << 32) | status.nFileSizeLow;
-                if (now != size) {
-                    size = now;
-                    since = ::GetTickCount64();
-                }
-                return ::GetTickCount64() - since >= 1000;
-            },
-            30000, 100);
-    }
-
-    std::wstring work_, folder_, log_, feed_, config_;
-    LiveLog liveLog_{L""};
-    size_t logPosition_ = 0;
-    // Each read of the log may cost the kiosk a line it writes meanwhile (it opens the
-    // file without sharing): a test that waits through many screens reads it seldom.
-    DWORD logPollMs_ = 100;
-    TesterSimControl tester_;
-    TestProcess kiosk_;
-};
 
 TEST_F(KioskWithDevices, IdleScreenFollowsReaderAndTesterComingAndGoing) {
     StartKiosk();
@@ -167,55 +51,6 @@ TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIs
                L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
-}
-
-// A profile value as the terminals read it; "<missing>" when absent.
-std::wstring ProfileValue(const std::wstring& path, const wchar_t* key) {
-    CKVTKeyFile file;
-    std::wstring value;
-    return file.ReadValue(key, value, path) ? value : L"<missing>";
-}
-
-// A test stamp of the last ten minutes.
-bool IsRecentStamp(const std::wstring& text) {
-    SYSTEMTIME stamp{}, now{};
-    FILETIME stampTime{}, nowTime{};
-    ::GetLocalTime(&now);
-    if (!ParseTestStamp(text, stamp) || !::SystemTimeToFileTime(&stamp, &stampTime) ||
-        !::SystemTimeToFileTime(&now, &nowTime)) {
-        return false;
-    }
-    const auto ticks = [](const FILETIME& t) {
-        return static_cast<long long>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
-    };
-    const long long age = ticks(nowTime) - ticks(stampTime);
-    return text.size() == 14 && age >= -10000000LL && age < 600LL * 10000000LL;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE find = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        names.push_back(found.cFileName);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
-}
-
-// The name of a photo taken the given number of days ago.
-std::wstring PhotoOfDaysAgo(int days) {
-    FILETIME time{};
-    ::GetSystemTimeAsFileTime(&time);
-    ULARGE_INTEGER value{{time.dwLowDateTime, time.dwHighDateTime}};
-    value.QuadPart -= static_cast<unsigned long long>(days) * 864000000000ULL;
-    const FILETIME then{value.LowPart, value.HighPart};
-    FILETIME local{};
-    SYSTEMTIME stamp{};
-    ::FileTimeToLocalFileTime(&then, &local);
-    ::FileTimeToSystemTime(&local, &stamp);
-    return FormatTestStamp(stamp) + L".ebrodex.png";
 }
 
 TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
