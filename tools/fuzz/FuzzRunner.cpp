@@ -2,6 +2,7 @@
 
 #include "framework/Handles.h"
 #include "framework/WideFormat.h"
+#include "tools/fixtures/RawFiles.h"
 #include "tools/probes/ProcessFigures.h"
 
 #include <atomic>
@@ -129,15 +130,16 @@ int RunFuzz(const FuzzOptions& options) {
         std::uint64_t peakMemory = 0;
         DWORD slowest = 0;
         const DWORD start = ::GetTickCount();
-        for (std::uint64_t index = 0; index < options.count; ++index) {
+        for (std::uint64_t done = 1; done <= options.count; ++done) {
+            const std::uint64_t index = options.first + done - 1;
             const Bytes input = mutator.Make(options.seed, index);
             const DWORD began = ::GetTickCount();
             std::string fault;
             if (!FeedWatched(target, input, options.seed, index, fault)) ++faults;
             slowest = std::max<DWORD>(slowest, ::GetTickCount() - began);
-            if ((index + 1) % 1000 == 0 || index + 1 == options.count) {
+            if (done % 1000 == 0 || done == options.count) {
                 const std::uint64_t memory = CommittedPrivateBytes(self);
-                if (index + 1 == 1000 || warmMemory == 0) warmMemory = memory;
+                if (done == 1000 || warmMemory == 0) warmMemory = memory;
                 peakMemory = std::max(peakMemory, memory);
             }
         }
@@ -163,16 +165,11 @@ int ReplayInput(const std::string& name, const std::wstring& file) {
     options.outFolder = FuzzScratchFolder();
     InstallHandlers(options);
     HangWatch watch(options.hangMs);
-    fw::UniqueFile in(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!in) {
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) {
         std::printf("cannot read the input\n");
         return 2;
     }
-    Bytes input(::GetFileSize(in.get(), nullptr));
-    DWORD got = 0;
-    if (!input.empty()) ::ReadFile(in.get(), input.data(), static_cast<DWORD>(input.size()), &got, nullptr);
-    input.resize(got);
+    const Bytes input = ReadBytes(file);
     std::string fault;
     const bool kept = FeedWatched(*target, input, 0, 0, fault);
     std::printf("%s: %s\n", target->name, kept ? "kept its promises" : fault.c_str());

@@ -2,45 +2,29 @@
 
 #include "app/RunMode.h"
 #include "database/CardIndex.h"
+#include "database/CardIndexFormat.h"
+#include "database/ConnectionItem.h"
+#include "database/EmployeeLookup.h"
+#include "database/IConnectionList.h"
 #include "devices/CardText.h"
 #include "devices/LampReply.h"
-#include "framework/Handles.h"
 #include "framework/LeadingInteger.h"
 #include "framework/WideFormat.h"
 #include "restarter/RestarterCommand.h"
 #include "storage/CKVTKeyFile.h"
+#include "storage/FileOperations.h"
 #include "storage/MeasureRecord.h"
+#include "tools/fixtures/RawFiles.h"
 #include "tools/indexer/CardIndexWriter.h"
 #include "update/UpdateDescriptor.h"
 #include "update/VersionCompare.h"
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
-
-bool WriteInput(const std::wstring& path, const Bytes& input) {
-    fw::UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    return file && (input.empty() || ::WriteFile(file.get(), input.data(), static_cast<DWORD>(input.size()),
-                                                  &written, nullptr)) &&
-           written == input.size();
-}
-
-Bytes ReadBack(const std::wstring& path) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return {};
-    Bytes bytes(::GetFileSize(file.get(), nullptr));
-    DWORD got = 0;
-    if (!bytes.empty() && !::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &got, nullptr)) {
-        return {};
-    }
-    bytes.resize(got);
-    return bytes;
-}
 
 Bytes FromText(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
@@ -81,7 +65,7 @@ std::vector<Bytes> ProfileSeeds(uint32_t marker) {
         file.Open(path, 1, 0);
         for (const auto& [key, value] : content) file.SetValue(key, value, marker);
         file.Save();
-        seeds.push_back(ReadBack(path));
+        seeds.push_back(ReadBytes(path));
     }
     Bytes byHand = FromWide(L"\xFEFF// made by hand\r\n;comment=1\r\n=no key\r\nplain line\r\nk = v \r\nlast=x");
     if (marker == CKVTKeyFile::ScrambledMarker) {
@@ -94,7 +78,7 @@ std::vector<Bytes> ProfileSeeds(uint32_t marker) {
 
 bool FeedProfile(const Bytes& input, std::string& fault) {
     const std::wstring path = FuzzScratchFolder() + L"\\patient.profile";
-    if (!WriteInput(path, input)) return Fault(fault, "could not write the input");
+    if (!WriteBytes(path, input)) return Fault(fault, "could not write the input");
     CKVTKeyFile file;
     const bool opened = file.Open(path, 1, 0);
     std::wstring value;
@@ -111,7 +95,7 @@ bool FeedProfile(const Bytes& input, std::string& fault) {
         if (!again.GetValue(L"EbrodexFuzz", value) || value != L"a\r\nb") {
             return Fault(fault, "a saved value does not read back");
         }
-    } else if (input.size() >= 2 && (saved || ReadBack(path) != input)) {
+    } else if (input.size() >= 2 && (saved || ReadBytes(path) != input)) {
         return Fault(fault, "a file that could not be read was overwritten");
     }
     return true;
@@ -133,7 +117,7 @@ std::vector<Bytes> CardIndexSeeds() {
 }
 
 bool FeedCardIndex(const Bytes& input, std::string& fault) {
-    if (!WriteInput(FuzzScratchFolder() + L"\\00000001.$id", input)) return Fault(fault, "could not write the input");
+    if (!WriteBytes(FuzzScratchFolder() + L"\\00000001.$id", input)) return Fault(fault, "could not write the input");
     CardIndex index(FuzzScratchFolder());
     index.Load(L"00000001.$id");
     if (index.HasData() && index.Size() != input.size()) return Fault(fault, "loaded size differs from the file");
@@ -155,6 +139,133 @@ bool FeedCardIndex(const Bytes& input, std::string& fault) {
     return true;
 }
 
+// The employee lookup over a card index, as the kiosk runs it on a card: a small real
+// database folder whose employees carry their cards in their profiles, and its card index
+// fuzzed. Whatever the index holds, the lookup ends and finds only an employee whose
+// record lies in the index's data, with the card, and whose own profile confirms it.
+struct LookupEmployee {
+    std::wstring folder;  // relative to the database folder
+    std::wstring rfid;    // the profile's "RFID"
+    std::uint64_t card;   // the card that RFID names
+};
+
+const std::vector<LookupEmployee>& LookupEmployees() {
+    static const std::vector<LookupEmployee> employees = {
+        {L"Цех 1\\Петров Иван", L"018,34567", (18u << 16) | 34567u},
+        {L"Цех 1\\Сидоров", L"04A1B2C3", 0x04A1B2C3},
+        {L"Цех 2\\Смена А\\Кузнецова", L"00000000ABCDEF01", 0xABCDEF01},
+        // Left the company: the card went to Кузнецова, the index still names it here.
+        {L"Цех 2\\Уволена", L"0000000000000777", 0x777},
+    };
+    return employees;
+}
+
+std::wstring NameOf(const LookupEmployee& employee) {
+    return employee.folder.substr(employee.folder.rfind(L'\\') + 1);
+}
+
+const std::wstring& LookupDatabase() {
+    static const std::wstring folder = [] {
+        const std::wstring database = FuzzScratchFolder() + L"\\База";
+        ::CreateDirectoryW(database.c_str(), nullptr);
+        for (const wchar_t* group : {L"\\Цех 1", L"\\Цех 2", L"\\Цех 2\\Смена А"})
+            ::CreateDirectoryW((database + group).c_str(), nullptr);
+        for (const LookupEmployee& employee : LookupEmployees()) {
+            const std::wstring path = database + L"\\" + employee.folder;
+            ::CreateDirectoryW(path.c_str(), nullptr);
+            CKVTKeyFile profile;
+            profile.Open(path + L"\\patient.profile", 1, 0);
+            profile.SetValue(L"Name", NameOf(employee), CKVTKeyFile::ScrambledMarker);
+            profile.SetValue(L"RFID", employee.rfid, CKVTKeyFile::ScrambledMarker);
+            profile.SetValue(L"EbrodexDate", L"24122026101500", CKVTKeyFile::ScrambledMarker);
+            profile.Save();
+        }
+        return database;
+    }();
+    return folder;
+}
+
+std::vector<Bytes> LookupSeeds() {
+    LookupDatabase();
+    std::vector<CardIndexRecord> records = {
+        {1, 0, 0, L"Цех 1", L"Цех 1"},
+        {1, 0, 0x128707, L"Цех 1", L"a group record with a card"},
+        {2, 1001, 0x128707, L"Цех 1\\Петров Иван", L"Петров Иван"},
+        {2, 1002, 0x04A1B2C3, L"Цех 1\\Сидоров", L"Сидоров"},
+        {1, 0, 0, L"Цех 2", L"Цех 2"},
+        {2, 1004, 0xABCDEF01, L"Цех 2\\Уволена", L"Уволена"},
+        {2, 1003, 0xABCDEF01, L"Цех 2\\Смена А\\Кузнецова", L"Кузнецова"},
+        {2, 1005, 0, L"Цех 2\\Уволена", L"no card"},
+    };
+    std::vector<Bytes> seeds = {FromText(BuildCardIndexFile(records)), FromText(BuildCardIndexFile(records, 0x83))};
+    std::reverse(records.begin(), records.end());
+    seeds.push_back(FromText(BuildCardIndexFile(records)));
+    return seeds;
+}
+
+class OneConnection : public IConnectionList {
+public:
+    explicit OneConnection(ConnectionItem& item) : item_(item) {}
+    int ConnectionCount() const override { return 1; }
+    ConnectionItem* ConnectionAt(int position) const override { return position == 0 ? &item_ : nullptr; }
+
+private:
+    ConnectionItem& item_;
+};
+
+// Whether the walk over the index's data meets an employee record of the card naming the folder.
+bool IndexHolds(CardIndex& index, std::uint64_t card, const std::wstring& folder) {
+    std::size_t walked = 0;
+    for (bool more = index.FirstRecord(); more && ++walked <= index.Size(); more = index.NextRecord()) {
+        const CardRecordView& record = index.Record();
+        if (record.Kind() == card_index::kKindEmployee && record.CardNumber() == card && record.Text1() == folder &&
+            static_cast<std::uint64_t>(record.Offset()) + record.Length() <= index.Size()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The employees' cards, one nobody holds, and the first other cards the index names.
+std::vector<std::uint64_t> CardsToLookUp(CardIndex& index) {
+    std::vector<std::uint64_t> cards;
+    for (const LookupEmployee& employee : LookupEmployees()) cards.push_back(employee.card);
+    cards.push_back(0x5555);
+    std::size_t walked = 0;
+    for (bool more = index.FirstRecord(); more && cards.size() < 8 && ++walked <= index.Size();
+         more = index.NextRecord()) {
+        const std::uint64_t card = index.Record().CardNumber();
+        if (card != 0 && std::find(cards.begin(), cards.end(), card) == cards.end()) cards.push_back(card);
+    }
+    return cards;
+}
+
+bool FeedLookup(const Bytes& input, std::string& fault) {
+    static ConnectionItem item(L"00000001", LookupDatabase(), FuzzScratchFolder());
+    if (!WriteBytes(FuzzScratchFolder() + L"\\" + item.IndexFileName(), input))
+        return Fault(fault, "could not write the input");
+    item.index.Load(item.IndexFileName());
+    const OneConnection connections(item);
+    for (const std::uint64_t card : CardsToLookUp(item.index)) {
+        EmployeeInfo info;
+        if (!FindEmployee(connections, card, info)) continue;
+        if (info.databaseFolder != LookupDatabase()) return Fault(fault, "found in another database folder");
+        // The folder as the record spells it (letter case, doubled or trailing separators
+        // reach the same folder): the employee is known by the name in the profile read.
+        const auto& employees = LookupEmployees();
+        const auto owner = std::find_if(employees.begin(), employees.end(),
+                                        [&](const LookupEmployee& employee) { return NameOf(employee) == info.name; });
+        if (owner == employees.end() || owner->card != card) {
+            fault = "found an employee without the card: " + fw::ToCodePage(info.employeeFolder, CP_UTF8);
+            return false;
+        }
+        if (!IndexHolds(item.index, card, info.employeeFolder))
+            return Fault(fault, "found an employee with no record of the card in the data");
+        if (info.lastTestDate != L"24122026101500") return Fault(fault, "the employee's values were not read");
+    }
+    return true;
+}
+
 std::vector<Bytes> MeasureSeeds() {
     const std::wstring path = FuzzScratchFolder() + L"\\seed.png";
     std::vector<Bytes> seeds;
@@ -165,14 +276,14 @@ std::vector<Bytes> MeasureSeeds() {
         record.version = 4;
         record.text = text;
         record.SaveMeasure(path);
-        seeds.push_back(ReadBack(FuzzScratchFolder() + L"\\seed.measure"));
+        seeds.push_back(ReadBytes(FuzzScratchFolder() + L"\\seed.measure"));
     }
     return seeds;
 }
 
 bool FeedMeasure(const Bytes& input, std::string& fault) {
     const std::wstring folder = FuzzScratchFolder();
-    if (!WriteInput(folder + L"\\14112023221320.measure", input)) return Fault(fault, "could not write the input");
+    if (!WriteBytes(folder + L"\\14112023221320.measure", input)) return Fault(fault, "could not write the input");
     MeasureRecord record;
     record.LoadMeasure(folder + L"\\14112023221320.png");
     if (record.text.size() > 255) return Fault(fault, "a text longer than its one-byte count");
@@ -338,24 +449,14 @@ const std::wstring& FuzzScratchFolder() {
     return folder;
 }
 
-void RemoveFuzzScratchFolder() {
-    const std::wstring& folder = FuzzScratchFolder();
-    WIN32_FIND_DATAW found;
-    fw::UniqueFind find(::FindFirstFileW((folder + L"\\*").c_str(), &found));
-    if (find) {
-        do {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ::DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-        } while (::FindNextFileW(find.get(), &found));
-    }
-    find.reset();
-    ::RemoveDirectoryW(folder.c_str());
-}
+void RemoveFuzzScratchFolder() { DeletePath(FuzzScratchFolder()); }
 
 const std::vector<FuzzTarget>& FuzzTargets() {
     static const std::vector<FuzzTarget> targets = {
         {"profile-plain", PlainProfileSeeds, 64 * 1024, FeedProfile},
         {"profile-scrambled", ScrambledProfileSeeds, 64 * 1024, FeedProfile},
         {"card-index", CardIndexSeeds, 256 * 1024, FeedCardIndex},
+        {"card-lookup", LookupSeeds, 64 * 1024, FeedLookup},
         {"measure", MeasureSeeds, 4096, FeedMeasure},
         {"reader-text", ReaderSeeds, 16 * 1024, FeedReader},
         {"tester-reply", TesterSeeds, 1024, FeedTester},

@@ -1,6 +1,7 @@
 // EbrodexFuzz: feeds mutated inputs to the terminal's parsers (run by hand; a short run
 // is a test). Usage:
-//   EbrodexFuzz [--count N] [--seed S] [--target NAME] [--out FOLDER] [--hang-ms N]
+//   EbrodexFuzz [--count N] [--first N] [--seed S] [--target NAME] [--out FOLDER] [--hang-ms N]
+// Inputs first to first + count - 1 of the seed: a long run can be split into parts run side by side.
 // Failing inputs go to FOLDER, by default "fuzz-cases" beside the program.
 //   EbrodexFuzz --replay FILE --target NAME
 //   EbrodexFuzz --list
@@ -33,6 +34,7 @@ int wmain(int argc, wchar_t** argv) {
             return 0;
         }
         if (arg == L"--count") options.count = std::wcstoull(value, nullptr, 10);
+        else if (arg == L"--first") options.first = std::wcstoull(value, nullptr, 10);
         else if (arg == L"--seed") options.seed = std::wcstoull(value, nullptr, 10);
         else if (arg == L"--target") options.only = fw::ToCodePage(value, CP_UTF8);
         else if (arg == L"--out") options.outFolder = value;
