@@ -47,6 +47,18 @@ void FillEmployee(const CKVTKeyFile& profile, const std::wstring& databaseFolder
     if (!photo.empty()) info.photo = LoadPhoto(PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo));
 }
 
+// A profile another terminal is saving is worth its tries; one that is not there at all (a
+// record left over from a moved or removed employee, any number of them in a damaged index)
+// is dropped at once, so such records cannot hold up the search by the tries' pauses.
+bool OpenCandidateProfile(CKVTKeyFile& profile, const std::wstring& path) {
+    for (unsigned attempt = 0; attempt < kCandidateProfileTries; ++attempt) {
+        if (attempt > 0) ::Sleep(kCandidateProfileWaitMs);
+        if (profile.Open(path, 1, 0)) return true;
+        if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    }
+    return false;
+}
+
 void Tell(const CandidateObserver& observer, CandidateReport::Outcome outcome, const CardRecordView& record,
           std::uint64_t profileCard = 0) {
     if (observer) observer(CandidateReport{outcome, record.Kind(), record.Text1(), profileCard});
@@ -110,7 +122,7 @@ bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::
         const std::wstring employeeFolder = record.Text1();
         CKVTKeyFile profile;
         const std::wstring path = EmployeeFolderPath(databaseFolder, employeeFolder) + L"\\" + kPatientProfileFile;
-        if (!profile.Open(path, kCandidateProfileTries, kCandidateProfileWaitMs)) {
+        if (!OpenCandidateProfile(profile, path)) {
             Tell(observer, CandidateReport::Outcome::ProfileUnreadable, record);
             continue;
         }

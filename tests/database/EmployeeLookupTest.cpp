@@ -201,4 +201,21 @@ TEST_F(EmployeeLookupTest, AProfileBusyForAMomentIsStillFound) {
     ::CloseHandle(kept);
 }
 
+// An index whose records of the card name folders that are gone, as a damaged or outdated
+// index on a share can hold by the hundred: the search passes them without waiting for
+// them (each would cost the pauses of its tries) and still finds the employee after them.
+TEST_F(EmployeeLookupTest, RecordsOfProfilesThatAreNotThereCostNoWaiting) {
+    ASSERT_TRUE(WritePatientProfile(first_ / L"right", {{L"Name", L"Right"}, {L"RFID", L"1A2B3C"}}));
+    std::vector<CardIndexRecord> records;
+    for (int i = 0; i < 100; ++i) records.push_back(Employee(L"gone " + std::to_wstring(i), kCard));
+    records.push_back(Employee(L"no such folder\\deeper", kCard));
+    records.push_back(Employee(L"right", kCard));
+    connections_.Add(first_.path(), records);
+    const ULONGLONG started = ::GetTickCount64();
+    ASSERT_TRUE(FindEmployee(connections_, kCard, info_));
+    EXPECT_EQ(info_.name, L"Right");
+    // Waiting for each would take 101 x 200 ms; passing them takes a few milliseconds each.
+    EXPECT_LT(::GetTickCount64() - started, 5000u);
+}
+
 }  // namespace
