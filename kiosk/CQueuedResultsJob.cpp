@@ -26,7 +26,7 @@ bool CQueuedResultsJob::Queue(QueuedResult result) {
 
 int CQueuedResultsJob::QueueHeldBack() {
     int written = 0;
-    // Oldest first, so that the queue files keep the order of the tests.
+    // In the order they were held; the first that still fails leaves the rest held.
     for (auto held = heldBack_.begin(); held != heldBack_.end();) {
         if (!queue_.Add(*held)) break;
         held = heldBack_.erase(held);
