@@ -1,6 +1,7 @@
 #include "database/CResultQueue.h"
 
 #include "database/EmployeeLookup.h"
+#include "database/TestDataFiles.h"
 #include "database/TestStamp.h"
 #include "framework/OleDate.h"
 #include "framework/WideFormat.h"
@@ -53,6 +54,14 @@ bool Read(const std::wstring& path, QueuedResult& result) {
 
 std::wstring AlcoholText(float state) { return state > 0 ? L"1" : state == 0 ? L"0" : L"-1"; }
 
+// A positive result's data files, where its registration could not write them.
+bool HasDataFiles(const QueuedResult& result) {
+    if (!(result.alcoholState > 0)) return true;
+    const std::wstring measure =
+        EmployeeFolderPath(result.databaseFolder, result.employeeFolder) + L"\\" + result.stamp + L".measure";
+    return PathExists(ReplaceExtension(measure, L"quodex")) || WriteAlcoholDataFiles(measure);
+}
+
 }  // namespace
 
 bool CResultQueue::Add(QueuedResult& result) const {
@@ -93,6 +102,7 @@ bool CResultQueue::Remove(const QueuedResult& result) const {
 }
 
 QueuedApply ApplyQueuedResult(const QueuedResult& result, const ProfileSavePauses& pauses) {
+    if (!HasDataFiles(result)) return QueuedApply::NotSaved;
     const std::wstring path =
         EmployeeFolderPath(result.databaseFolder, result.employeeFolder) + L"\\" + kPatientProfileFile;
     CKVTKeyFile profile;

@@ -41,5 +41,6 @@ enum class QueuedApply {
 
 // Applies a queued result to its employee's profile. The test date is set only over an
 // older one (another terminal's later test wins); a positive result adds 1 to the
-// counter and sets "QuodexDate" over an older one. Dates are compared as dates.
+// counter and sets "QuodexDate" over an older one. Dates are compared as dates. A
+// positive result's data files are written first where they are missing.
 QueuedApply ApplyQueuedResult(const QueuedResult& result, const ProfileSavePauses& pauses = {});

@@ -261,21 +261,31 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
 }
 
 bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
-    if (recorder_.SaveTestResult(record)) return true;
-    QueueResult(record);
-    return false;
+    const bool saved = recorder_.SaveTestResult(record);
+    // The queue also writes the data files a positive result could not write.
+    if (!saved || recorder_.DataFilesMissing()) QueueResult(record);
+    return saved;
 }
 
 // Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
 void CEbrodexDlg::QueueResult(const TestRecord& record) {
     QueuedResult result{employee_.databaseFolder, employee_.employeeFolder, recorder_.Dates().ebrodexDate,
                         record.alcoholState, {}};
-    if (!queuedResults_.Queue(result)) return;
-    Log(L"Test data queued for a later save.");
+    if (queuedResults_.Queue(result)) {
+        Log(L"Test data queued for a later save.");
+    } else {
+        // Kept in memory and written to the queue once the data folder takes it; the
+        // line holds what an operator needs should the terminal stop before that.
+        Log(L"Test data could not be queued (the data folder cannot be written, is the disk full?): "
+            L"%s, EbrodexDate = %s, Alco state = %.0f",
+            EmployeeFolderPath(result.databaseFolder, result.employeeFolder).c_str(), result.stamp.c_str(),
+            static_cast<double>(result.alcoholState));
+    }
     SetTimer(kQueueRetryTimer, kQueueRetryMs);
 }
 
 void CEbrodexDlg::RetryQueuedResults() {
+    for (int queued = queuedResults_.QueueHeldBack(); queued > 0; --queued) Log(L"Test data queued for a later save.");
     std::vector<std::wstring> available;
     for (int i = 0, count = setupHolder_.ConnectionCount(); i < count; ++i) {
         const ConnectionItem* item = setupHolder_.ConnectionAt(i);

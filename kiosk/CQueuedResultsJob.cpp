@@ -18,6 +18,23 @@ bool IsIn(const std::wstring& folder, const std::vector<std::wstring>& folders) 
 
 }  // namespace
 
+bool CQueuedResultsJob::Queue(QueuedResult result) {
+    if (queue_.Add(result)) return true;
+    heldBack_.push_back(std::move(result));
+    return false;
+}
+
+int CQueuedResultsJob::QueueHeldBack() {
+    int written = 0;
+    // In the order they were held; the first that still fails leaves the rest held.
+    for (auto held = heldBack_.begin(); held != heldBack_.end();) {
+        if (!queue_.Add(*held)) break;
+        held = heldBack_.erase(held);
+        ++written;
+    }
+    return written;
+}
+
 void CQueuedResultsJob::Retry(const std::vector<std::wstring>& available, HWND window,
                               const ProfileSavePauses& pauses) {
     if (slot_.IsRunning() || available.empty()) return;

@@ -16,9 +16,12 @@ class CQueuedResultsJob {
 public:
     explicit CQueuedResultsJob(std::wstring queueFolder) : queue_(std::move(queueFolder)) {}
 
-    // True once the result's file is on disk.
-    bool Queue(QueuedResult result) const { return queue_.Add(result); }
-    bool IsEmpty() const { return queue_.IsEmpty(); }
+    // True once the result's file is on disk. A result that cannot be written (a full
+    // disk) is held here on the window thread and written by a later QueueHeldBack.
+    bool Queue(QueuedResult result);
+    // Writes the held results that now can be; how many were written.
+    int QueueHeldBack();
+    bool IsEmpty() const { return heldBack_.empty() && queue_.IsEmpty(); }
 
     // Starts a save of the queued results whose database folder is one of `available`,
     // unless a save still runs; the window gets WM_QUEUED_RESULT_SAVED when one is saved.
@@ -33,6 +36,7 @@ public:
 
 private:
     CResultQueue queue_;
+    std::vector<QueuedResult> heldBack_;  // the window thread's alone
     // Shared with the running job, which may outlive a blocked window thread's patience.
     std::shared_ptr<std::atomic<int>> saved_ = std::make_shared<std::atomic<int>>(0);
     // Declared last: destroyed first, so a running save ends before the queue goes.

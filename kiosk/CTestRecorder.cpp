@@ -32,10 +32,14 @@ bool CTestRecorder::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
         return false;
     }
     if (lamp == LampGreen) return true;
-    // Its failure after three tries has no log line of its own.
-    return WriteAlcoholDataFiles(
+    // The verdict counts even when its folder cannot take the data files (a share gone
+    // since the lookup): they hold nothing but the stamp and the verdict, so the result
+    // queue writes them later, while a lost registration would lose the verdict itself.
+    dataFilesMissing_ = !WriteAlcoholDataFiles(
         fw::Format(kDataPathFormat, database.c_str(), employee.c_str(), stamp.c_str(), L"measure"),
         pauses_.dataFileRetryMs);
+    if (dataFilesMissing_) Log(L"RegisterAlcoData: the data files could not be written, they are queued");
+    return true;
 }
 
 bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& stamp) {

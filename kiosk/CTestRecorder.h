@@ -24,12 +24,18 @@ public:
         : camera_(camera), employee_(employee) {}
 
     // A new test begins (entering ModeReadAlco): the previous test's dates go.
-    void BeginTest() { resultDates_ = ResultDates{}; }
+    void BeginTest() {
+        resultDates_ = ResultDates{};
+        dataFilesMissing_ = false;
+    }
 
     // A lit lamp of the record's test: the photo named by the stamp of its time and, for
     // red, the data files. False when the test could not be registered (no frame from a
-    // running camera, no PNG encoder, data files not written): the next reading tries again.
+    // running camera, no PNG encoder): the next reading tries again. Data files that
+    // cannot be written do not stop the registration (DataFilesMissing then tells).
     bool RegisterAlcoData(LampCode lamp, const TestRecord& record);
+    // The registered test's data files are not written: its result must be queued.
+    bool DataFilesMissing() const { return dataFilesMissing_; }
     // The photo for a test of this stamp; records the stamp as the test's EbrodexDate.
     bool SaveTestPhoto(const std::wstring& path, const std::wstring& stamp);
     // The result step's save into the employee's profile, with its log line either way.
@@ -46,5 +52,6 @@ private:
     const EmployeeInfo& employee_;
     ResultDates resultDates_;
     bool cameraPresent_ = false;
+    bool dataFilesMissing_ = false;
     RecordingPauses pauses_;
 };

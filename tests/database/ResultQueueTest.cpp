@@ -115,4 +115,18 @@ TEST_F(ResultQueue, AProfileHeldByAnotherProgramIsNotSavedAndTheResultStays) {
     EXPECT_EQ(Value(L"EbrodexDate"), L"10032027091500");
 }
 
+// A positive result whose test could not write its data files: the queue writes them
+// before the profile, and keeps the result while the folder cannot take them.
+TEST_F(ResultQueue, APositiveResultGetsTheDataFilesItsTestCouldNotWrite) {
+    WriteProfile({{L"EbrodexDate", L"10032027091500"}, {L"QuodexDate", L"10032027091500"}});
+    const std::wstring data = database_ / L"Иванов\\10032027091500";
+    EXPECT_EQ(ApplyQueuedResult(Result(L"10032027091500", kAlcoholBad), quick_), QueuedApply::AlreadyApplied);
+    EXPECT_NE(::GetFileAttributesW((data + L".measure").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(::GetFileAttributesW((data + L".quodex").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Value(L"QuodexUserRestrictQuantity"), L"<missing>") << "counted once, by the save that stamped it";
+
+    QueuedResult gone{database_.path(), L"Нет такой папки", L"10032027091500", kAlcoholBad, {}};
+    EXPECT_EQ(ApplyQueuedResult(gone, quick_), QueuedApply::NotSaved);
+}
+
 }  // namespace

@@ -245,4 +245,24 @@ TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
+// A result the data folder cannot take is held, counts as waiting, and is written to
+// the queue once the folder can be written (here a file stood where the queue's folder goes).
+TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
+    TestFolder data(L"queued-held-data");
+    ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
+    CQueuedResultsJob job(data / L"ResultQueue");
+    EXPECT_TRUE(job.IsEmpty());
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}}));
+    EXPECT_FALSE(job.IsEmpty()) << "held results wait too";
+    EXPECT_EQ(job.QueueHeldBack(), 0);
+    ASSERT_TRUE(::DeleteFileW((data / L"ResultQueue").c_str()));
+    EXPECT_EQ(job.QueueHeldBack(), 2);
+    EXPECT_EQ(job.QueueHeldBack(), 0);
+    const std::vector<QueuedResult> queued = CResultQueue(data / L"ResultQueue").List();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].stamp, L"10032027091500");
+    EXPECT_EQ(queued[1].alcoholState, kAlcoholBad);
+}
+
 }  // namespace

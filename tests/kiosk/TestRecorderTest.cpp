@@ -206,15 +206,22 @@ TEST_F(TestRecorderTest, WhatTheCameraStateMeansForTheTest) {
     EXPECT_EQ(recorder_.Dates().ebrodexDate, L"");
 }
 
-TEST_F(TestRecorderTest, DataFilesThatCannotBeWrittenFailSilently) {
+// The folder gone since the lookup: the verdict is registered all the same, and the
+// missing data files are told to the caller, which queues the result.
+TEST_F(TestRecorderTest, DataFilesThatCannotBeWrittenStillRegisterTheVerdict) {
     employee_.employeeFolder = L"Нет такой папки";
-    EXPECT_FALSE(recorder_.RegisterAlcoData(LampRed, kRed));
-    EXPECT_EQ(TakeLog(), Lines{L"RegisterAlcoData"}) << "no log line of its own";
+    EXPECT_TRUE(recorder_.RegisterAlcoData(LampRed, kRed));
+    EXPECT_EQ(TakeLog(),
+              (Lines{L"RegisterAlcoData", L"RegisterAlcoData: the data files could not be written, they are queued"}));
+    EXPECT_TRUE(recorder_.DataFilesMissing());
+    EXPECT_EQ(recorder_.Dates().ebrodexDate, kStamp);
 
     EXPECT_FALSE(recorder_.SaveTestResult(kRed));
     EXPECT_EQ(TakeLog(), Lines{L"Error writing to patient.profile! All data lost. Abnormal termination of testing."});
     EXPECT_FALSE(recorder_.RegisterAlcoData(LampNone, kGreen));
     EXPECT_TRUE(TakeLog().empty());
+    recorder_.BeginTest();
+    EXPECT_FALSE(recorder_.DataFilesMissing());
 }
 
 }  // namespace
