@@ -217,6 +217,7 @@ void CEbrodexDlg::StartSearch() {
         return;
     }
     Log(L"Card ID found");
+    screen_.PreparePhoto(employee_);
     StartPurgeJob();
     SYSTEMTIME now{};
     ::GetLocalTime(&now);

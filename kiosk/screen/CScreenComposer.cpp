@@ -40,9 +40,10 @@ struct EdgeAxis {
     }
 };
 
-// GDI+ draws the texts and the photo on a clear ARGB picture of their own, where they
-// keep their colour and coverage exactly; each frame blends them last, as GDI+ would over
-// the opaque screen. A later fill over them moves them into the layer first.
+// GDI+ draws the texts on a clear ARGB picture of their own, where they keep their colour
+// and coverage exactly, and the prepared photo is laid there too; each frame blends them
+// last, as GDI+ would over the opaque screen. A later fill over them moves them into the
+// layer first.
 // A helper picture's graphics set to draw as the layer's does.
 void DrawLike(Gdiplus::Graphics& from, Gdiplus::Graphics& to) {
     to.SetPageUnit(Gdiplus::UnitPixel);
@@ -55,53 +56,28 @@ void DrawLike(Gdiplus::Graphics& from, Gdiplus::Graphics& to) {
 class LayerCanvas : public ScreenCanvas {
 public:
     LayerCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts, pixels::LayerPixel* layer,
-                std::uint32_t* drawn, int width, int height, CachedPhoto& photo, const EmployeeInfo* employee)
+                std::uint32_t* drawn, int width, int height, CachedPhoto& photo)
         : ScreenCanvas(g, W, H, fonts),
           layer_(layer),
           drawn_(drawn),
           width_(width),
           height_(height),
-          cache_(photo),
-          employee_(employee) {}
+          cache_(photo) {}
 
-    void DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at) override {
-        const int x0 = std::max(0, static_cast<int>(std::floor(square.x)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(square.y)));
-        const int x1 = std::min(width_, static_cast<int>(std::ceil(square.x + square.width)));
-        const int y1 = std::min(height_, static_cast<int>(std::ceil(square.y + square.height)));
-        if (x0 >= x1 || y0 >= y1) return;
-        const std::wstring name = employee_ ? employee_->name : std::wstring();
-        const std::wstring id = employee_ ? employee_->employeeId : std::wstring();
+    void DrawPhoto(Gdiplus::Bitmap& photo, const RectF&, const RectI&) override {
         CachedPhoto& c = cache_;
         const bool hit = c.photo == &photo && c.photoWidth == photo.GetWidth() && c.photoHeight == photo.GetHeight() &&
-                         c.name == name && c.id == id && c.x == x0 && c.y == y0 && c.width == x1 - x0 &&
-                         c.height == y1 - y0 && c.at.x == at.x && c.at.y == at.y && c.at.width == at.width &&
-                         c.at.height == at.height;
-        if (!hit) {
-            c = CachedPhoto{&photo, photo.GetWidth(), photo.GetHeight(), name, id, at, x0, y0, x1 - x0, y1 - y0,
-                            std::vector<std::uint32_t>(static_cast<size_t>(x1 - x0) * (y1 - y0), 0)};
-            // Drawn where it belongs on a clear picture of the screen's size (GDI+ samples a
-            // scaled photo a little differently at other positions), then the square kept.
-            std::vector<std::uint32_t> screen(static_cast<size_t>(width_) * height_, 0);
-            {
-                Gdiplus::Bitmap whole(width_, height_, width_ * 4, PixelFormat32bppARGB,
-                                      reinterpret_cast<BYTE*>(screen.data()));
-                Gdiplus::Graphics sg(&whole);
-                DrawLike(g, sg);
-                sg.SetClip(Gdiplus::RectF(square.x, square.y, square.width, square.height));
-                sg.DrawImage(&photo, at.x, at.y, at.width, at.height);
-                sg.Flush(Gdiplus::FlushIntentionSync);
-            }
-            for (int y = y0; y < y1; ++y)
-                std::copy_n(screen.data() + static_cast<size_t>(y) * width_ + x0, c.width,
-                            c.pixels.data() + static_cast<size_t>(y - y0) * c.width);
-        }
+                         c.prepared.ScreenHeight() == H && !c.prepared.Empty();
+        if (!hit) c = CachedPhoto{&photo, photo.GetWidth(), photo.GetHeight(), PreparedPhoto::FromBitmap(photo, H)};
+        const PreparedPhoto& p = c.prepared;
         g.Flush(Gdiplus::FlushIntentionSync);
-        for (int y = y0; y < y1; ++y) {
-            const std::uint32_t* from = c.pixels.data() + static_cast<size_t>(y - y0) * c.width;
-            std::uint32_t* to = drawn_ + static_cast<size_t>(y) * width_ + x0;
-            for (int x = 0; x < c.width; ++x)
-                if (from[x] >> 24) to[x] = pixels::StraightOver(from[x], to[x]);
+        const int x1 = std::min(width_, p.X() + p.Width());
+        const int y1 = std::min(height_, p.Y() + p.Height());
+        for (int y = p.Y(); y < y1; ++y) {
+            const std::uint32_t* from = p.Pixels().data() + static_cast<size_t>(y - p.Y()) * p.Width();
+            std::uint32_t* to = drawn_ + static_cast<size_t>(y) * width_;
+            for (int x = p.X(); x < x1; ++x)
+                if (const std::uint32_t pixel = from[x - p.X()]; pixel >> 24) to[x] = pixels::StraightOver(pixel, to[x]);
         }
     }
 
@@ -148,7 +124,6 @@ private:
     std::uint32_t* drawn_;
     int width_, height_;
     CachedPhoto& cache_;
-    const EmployeeInfo* employee_;
 };
 
 }  // namespace
@@ -195,7 +170,16 @@ bool CScreenComposer::Resize(int width, int height) {
     return true;
 }
 
-CScreenComposer::LayerKey CScreenComposer::KeyOf(const ScreenModel& model) {
+void CScreenComposer::PreparePhoto(const EmployeeInfo& employee) {
+    ++photoGeneration_;
+    photoCache_ = CachedPhoto{};
+    Gdiplus::Bitmap* photo = employee.photo.get();
+    if (!photo || !pixels_) return;
+    photoCache_ = CachedPhoto{photo, photo->GetWidth(), photo->GetHeight(),
+                              PreparedPhoto::FromBitmap(*photo, static_cast<float>(height_))};
+}
+
+CScreenComposer::LayerKey CScreenComposer::KeyOf(const ScreenModel& model) const {
     LayerKey key;
     key.state = model.state;
     key.screen = ScreenForState(model.state, model.messages);
@@ -207,6 +191,7 @@ CScreenComposer::LayerKey CScreenComposer::KeyOf(const ScreenModel& model) {
             key.photoWidth = photo->GetWidth();
             key.photoHeight = photo->GetHeight();
         }
+        key.photoGeneration = photoGeneration_;
     }
     return key;
 }
@@ -219,7 +204,7 @@ void CScreenComposer::DrawLayer(const ScreenModel& model) {
     g.SetPageUnit(Gdiplus::UnitPixel);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     LayerCanvas canvas(g, static_cast<float>(width_), static_cast<float>(height_), fonts_, layer_.data(),
-                       drawn_.data(), width_, height_, photoCache_, model.employee);
+                       drawn_.data(), width_, height_, photoCache_);
     DrawStateContent(canvas, model);
     g.Flush(Gdiplus::FlushIntentionSync);
 }

@@ -10,6 +10,7 @@
 #include <gdiplus.h>
 
 #include "kiosk/screen/PixelBlend.h"
+#include "kiosk/screen/PreparedPhoto.h"
 #include "kiosk/screen/ScreenDrawing.h"
 #include "kiosk/screen/ScreenFonts.h"
 
@@ -20,15 +21,12 @@
 
 namespace screen {
 
-// The employee's photo as drawn in its square (straight alpha), kept for the next states
-// of the same employee: scaling it is the slowest part of drawing a layer.
+// The employee's photo as its square shows it, kept for the next states of the same
+// employee: scaling it is the slowest part of drawing a layer.
 struct CachedPhoto {
     const void* photo = nullptr;
     unsigned photoWidth = 0, photoHeight = 0;
-    std::wstring name, id;
-    RectI at;
-    int x = 0, y = 0, width = 0, height = 0;  // the square's pixels
-    std::vector<std::uint32_t> pixels;
+    PreparedPhoto prepared;
 };
 
 class CScreenComposer {
@@ -50,7 +48,11 @@ public:
 
     // Composes the model into the picture; does nothing without a picture.
     void Render(const ScreenModel& model);
-    // The employee's data changed in place (a new lookup): the layer must be drawn again.
+    // A new employee was found: the photo is made ready for the panel at the picture's
+    // height now, so the first frame of the panel only lays it in, and the layer is drawn
+    // again. Without a picture yet the first layer with the photo prepares it.
+    void PreparePhoto(const EmployeeInfo& employee);
+    // The employee's data changed in place: the layer and the photo must be made again.
     void ForgetLayer() {
         layerValid_ = false;
         photoCache_ = CachedPhoto{};
@@ -70,13 +72,15 @@ private:
         std::wstring id;
         const void* photo = nullptr;
         unsigned photoWidth = 0, photoHeight = 0;
+        unsigned photoGeneration = 0;
         bool operator==(const LayerKey& o) const {
             return state == o.state && screen.layout == o.screen.layout && screen.text == o.screen.text &&
                    screen.colour == o.screen.colour && name == o.name && id == o.id && photo == o.photo &&
-                   photoWidth == o.photoWidth && photoHeight == o.photoHeight;
+                   photoWidth == o.photoWidth && photoHeight == o.photoHeight &&
+                   photoGeneration == o.photoGeneration;
         }
     };
-    static LayerKey KeyOf(const ScreenModel& model);
+    LayerKey KeyOf(const ScreenModel& model) const;
     void DrawLayer(const ScreenModel& model);
     void Release();
 
@@ -96,6 +100,8 @@ private:
     unsigned layerGeneration_ = 0;
 
     CachedPhoto photoCache_;
+    // One more for every employee found, so a new photo at the old one's address is drawn too.
+    unsigned photoGeneration_ = 0;
 
     // What the picture shows now, so an unchanged frame is not composed again.
     struct FrameKey {

@@ -1,7 +1,9 @@
 // The kiosk screen at 1920 x 1080: one composition drawn with GDI+ alone against ours,
-// for the idle screen, a fade step and an employee panel; then the window thread's busy
-// share with the real timers, composition and painting, idle with one background and
-// fading with two.
+// for the idle screen, a fade step and an employee panel, also the first frame of a new
+// state and the first one after a new employee (a 5-megapixel photo, prepared for the
+// panel when the employee is found, which is timed on its own); then the window thread's
+// busy share with the real timers, composition and painting, idle with one background
+// and fading with two.
 //   screen_benchmark [--frames N] [--idle-seconds S] [--fade-seconds S]
 #include "framework/GdiplusSession.h"
 #include "framework/Win32.h"
@@ -35,16 +37,25 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-double MedianMs(int frames, const std::function<void(int)>& frame) {
+struct Times {
+    double median = 0, worst = 0;
+};
+
+// `before` runs untimed ahead of each timed `frame`.
+Times Measure(int frames, const std::function<void(int)>& frame, const std::function<void()>& before = {}) {
     std::vector<double> times;
+    if (before) before();
     frame(0);  // warm-up: fonts, caches
     for (int i = 1; i <= frames; ++i) {
+        if (before) before();
         const double start = NowMs();
         frame(i);
         times.push_back(NowMs() - start);
     }
-    return Median(times);
+    return {Median(times), times.empty() ? 0 : *std::max_element(times.begin(), times.end())};
 }
+
+double MedianMs(int frames, const std::function<void(int)>& frame) { return Measure(frames, frame).median; }
 
 std::wstring ProgramFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -53,8 +64,8 @@ std::wstring ProgramFolder() {
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
-std::unique_ptr<Gdiplus::Bitmap> Ramp(int width, int height, int seed) {
-    auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppPARGB);
+std::unique_ptr<Gdiplus::Bitmap> Ramp(int width, int height, int seed, Gdiplus::PixelFormat format = PixelFormat32bppPARGB) {
+    auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, format);
     Gdiplus::Graphics g(picture.get());
     Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, 0), Gdiplus::Point(width, height),
                                        Gdiplus::Color(255, seed, 80, 160), Gdiplus::Color(255, 20, 200 - seed, 90));
@@ -83,7 +94,8 @@ void CompareCompositions(int frames, const std::vector<std::wstring>& pictures) 
     EmployeeInfo employee;
     employee.name = L"Петров Пётр Петрович";
     employee.employeeId = L"004217";
-    employee.photo = Ramp(480, 640, 90);
+    // A portrait of 5 megapixels, in the format the lookup loads photos into.
+    employee.photo = Ramp(1944, 2592, 90, PixelFormat32bppARGB);
 
     ScreenModel idle;
     idle.state = StateIdle;
@@ -108,9 +120,9 @@ void CompareCompositions(int frames, const std::vector<std::wstring>& pictures) 
     Gdiplus::Bitmap picture(W, H, PixelFormat32bppPARGB);
     CScreenComposer composer;
     composer.Resize(W, H);
-    std::printf("Composition of one 1920x1080 frame, median of %d (ms):\n", frames);
-    std::printf("  %-16s %10s %10s %8s %10s %13s\n", "case", "plain GDI+", "ours", "ratio", "new state",
-                "new employee");
+    std::printf("Composition of one 1920x1080 frame, median of %d (ms; worst of them in brackets):\n", frames);
+    std::printf("  %-16s %10s %10s %8s %16s %16s %16s\n", "case", "plain GDI+", "ours", "ratio", "new state",
+                "photo prepared", "new employee");
     for (const Case& c : cases) {
         ScreenModel model = c.model;
         auto step = [&](int i) { model.fadeLevel = c.fading ? 0.05f + 0.9f * static_cast<float>(i % 20) / 20 : 0; };
@@ -126,20 +138,25 @@ void CompareCompositions(int frames, const std::vector<std::wstring>& pictures) 
             composer.Render(model);
         });
         // The first frame of another state: its layer is drawn too.
-        const double newState = MedianMs(frames, [&](int i) {
+        const Times newState = Measure(frames, [&](int i) {
             step(i);
             model.state = i % 2 ? c.otherState : c.model.state;
             composer.Render(model);
         });
         model.state = c.model.state;
-        // The first frame after a new lookup: the photo is scaled again as well.
-        const double newEmployee = MedianMs(frames, [&](int i) {
-            step(i);
-            composer.ForgetLayer();
-            composer.Render(model);
-        });
-        std::printf("  %-16s %10.1f %10.1f %7.1fx %10.1f %13.1f\n", c.name, plain, ours, ours > 0 ? plain / ours : 0,
-                    newState, newEmployee);
+        // A new lookup: the photo is prepared when the employee is found (on the window
+        // thread, before the first frame), then the first frame draws the layer again.
+        const Times prepared = Measure(frames, [&](int) { composer.PreparePhoto(employee); });
+        const Times newEmployee = Measure(
+            frames,
+            [&](int i) {
+                step(i);
+                composer.Render(model);
+            },
+            [&] { composer.PreparePhoto(employee); });
+        std::printf("  %-16s %10.1f %10.1f %7.1fx %7.1f (%6.1f) %7.1f (%6.1f) %7.1f (%6.1f)\n", c.name, plain, ours,
+                    ours > 0 ? plain / ours : 0, newState.median, newState.worst, prepared.median, prepared.worst,
+                    newEmployee.median, newEmployee.worst);
     }
     std::fflush(stdout);
 }
