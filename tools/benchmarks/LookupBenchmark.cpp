@@ -11,6 +11,7 @@
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
 #include "tools/benchmarks/BenchmarkClock.h"
+#include "tools/benchmarks/BenchmarkFiles.h"
 #include "setup/CSetupDialog.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
@@ -90,30 +91,13 @@ std::size_t BareWalk(const std::uint8_t* data, std::uint32_t size, std::uint64_t
     return found;
 }
 
-bool MakeFolder(const std::wstring& path) {
-    return ::CreateDirectoryW(path.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
-}
-
-std::wstring NewTempFolder(const wchar_t* name) {
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    std::wstring folder = fw::Format(L"%slookup-bench-%lu-%s", temp, ::GetCurrentProcessId(), name);
-    MakeFolder(folder);
-    return folder;
-}
+std::wstring NewTempFolder(const wchar_t* name) { return ::NewTempFolder(L"lookup-bench", name); }
 
 int Argument(int argc, wchar_t** argv, const wchar_t* name, int fallback) {
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::wstring(argv[i]) == name) return std::max(1, _wtoi(argv[i + 1]));
     }
     return fallback;
-}
-
-bool WriteProfile(const std::wstring& path, const std::vector<std::pair<std::wstring, std::wstring>>& keys) {
-    CKVTKeyFile file;
-    file.Open(path, 1, 0);
-    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
-    return file.SaveRetry(1, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "kiosk/screen/ScreenLayout.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
+#include "tools/fixtures/PhotoLikePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,40 +21,6 @@ using namespace screen;
 using namespace screen_testing;
 
 namespace {
-
-// A picture with what makes scaling differences show on a real photo: smooth shading, a
-// face-like ellipse with a hard outline, fine stripes, and sensor-like noise.
-std::unique_ptr<Gdiplus::Bitmap> PhotoLike(int width, int height, std::uint32_t seed) {
-    auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, width, height);
-    picture->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data);
-    std::uint32_t noise = seed * 2654435761u + 1;
-    const float cx = width * 0.5f, cy = height * 0.45f, rx = width * 0.28f, ry = height * 0.33f;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride);
-        for (int x = 0; x < width; ++x) {
-            noise = noise * 1664525u + 1013904223u;
-            const int n = static_cast<int>((noise >> 24) % 17) - 8;
-            float r = 40 + 150.0f * x / width, g = 70 + 120.0f * y / height, b = 160 - 100.0f * x / width;
-            const float dx = (x - cx) / rx, dy = (y - cy) / ry, d = dx * dx + dy * dy;
-            if (d < 1) {
-                r = 225 - 60 * d;
-                g = 180 - 50 * d;
-                b = 150 - 40 * d;
-            } else if (y > height * 0.8f) {
-                const bool stripe = ((x + y) / 3) % 2 == 0;
-                r = stripe ? 30 : 220;
-                g = stripe ? 40 : 210;
-                b = stripe ? 90 : 200;
-            }
-            const auto level = [n](float v) { return static_cast<std::uint32_t>(std::clamp(v + n, 0.0f, 255.0f)); };
-            row[x] = 0xFF000000u | (level(r) << 16) | (level(g) << 8) | level(b);
-        }
-    }
-    picture->UnlockBits(&data);
-    return picture;
-}
 
 std::vector<std::uint32_t> StraightPixels(Gdiplus::Bitmap& picture) {
     const int w = static_cast<int>(picture.GetWidth()), h = static_cast<int>(picture.GetHeight());
@@ -137,7 +104,7 @@ TEST(PreparedPhoto, LooksAsGdiplusDrawsItForEverySizeAndShape) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " on " << c.screenWidth << " x "
                                         << c.screenHeight << ": " << c.what);
         const std::wstring path = folder + L"\\photo.jpg";
-        ASSERT_TRUE(SavePicture(*PhotoLike(c.width, c.height, c.width), path, L"image/jpeg"));
+        ASSERT_TRUE(SavePicture(*PhotoLikePicture(c.width, c.height, c.width), path, L"image/jpeg"));
         std::unique_ptr<Gdiplus::Bitmap> photo = LoadPhoto(path);
         ASSERT_TRUE(photo);
 
@@ -175,7 +142,7 @@ TEST(PreparedPhoto, LooksAsGdiplusDrawsItForEverySizeAndShape) {
 }
 
 TEST(PreparedPhoto, SmallPhotoIsCopiedPixelForPixel) {
-    auto photo = PhotoLike(300, 200, 7);
+    auto photo = PhotoLikePicture(300, 200, 7);
     const std::vector<std::uint32_t> source = StraightPixels(*photo);
     const PreparedPhoto prepared = PreparedPhoto::FromBitmap(*photo, 1080);
     const RectF square = PhotoSquare(1080);
