@@ -5,7 +5,10 @@
 # However it ends (time up, the kiosk closed, Ctrl-C) it stops what it started: the
 # kiosk, the simulators, and the virtual display and Wine server when it started them;
 # a display or Wine server that was already running (a test run on the same tree) stays.
-#   EBX_RUN_SECONDS  how long to run (default: 45 on a virtual display; 0 = until the kiosk ends)
+#   EBX_RUN_SECONDS  how long the visits go on (default on a virtual display: one whole cycle
+#                    of tools/demo/visits.txt, 45 s in setup mode; on $DISPLAY, or 0: until
+#                    the kiosk is closed)
+#   EBX_RUN_VISITS   another visits file (same format as tools/demo/visits.txt)
 #   EBX_RUN_ARGS     arguments for Ebrodex.exe (e.g. "/setup" or "/logging")
 # For a run beside another one (the tests use them):
 #   EBX_RUN_PREFIX   the Wine prefix (default: the build tree's, build/i686/wineprefix)
@@ -28,7 +31,7 @@ if [ -n "${DISPLAY:-}" ]; then
 else
   private_display=true
   export DISPLAY=${EBX_RUN_DISPLAY:-$(cache EBX_DISPLAY)}
-  default_seconds=45
+  default_seconds=cycle
 fi
 seconds=${EBX_RUN_SECONDS:-$default_seconds}
 program=$out/demo
@@ -64,7 +67,6 @@ trap 'exit 129' HUP
 
 shots=$out/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
-shot() { xwd -root -silent -display "$DISPLAY" | /usr/bin/convert xwd:- "png:$shots/$1.png" 2>/dev/null || true; }
 
 # The embedded default: a sample database and simulated devices (card reader, tester, webcam).
 prepared=true
@@ -72,27 +74,36 @@ prepared=true
 state=$program/state
 export EBX_FTD2XX_SIM="Z:${state//\//\\}\\ftd2xx-sim.txt"
 
-echo "Starting Ebrodex.exe ${EBX_RUN_ARGS:-} on $DISPLAY (program folder $program; a card every 30 s)"
+visits=${EBX_RUN_VISITS:-$root/tools/demo/visits.txt}
+echo "Starting Ebrodex.exe ${EBX_RUN_ARGS:-} on $DISPLAY (program folder $program; visits from $visits)"
 # shellcheck disable=SC2086
 (cd "$program" && exec "$WINELOADER" Ebrodex.exe ${EBX_RUN_ARGS:-}) &
 kiosk=$!
 # Wine without a window manager drops the kiosk's maximise; a helper puts it back.
 "$WINELOADER" "$tree/bin/KeepMaximized.exe" Ebrodex </dev/null >/dev/null 2>&1 &
 keeper=$!
-started=$(date +%s)
-n=0
-while kill -0 "$kiosk" 2>/dev/null; do
-  sleep 3
-  n=$((n + 1))
-  shot "$(printf 'shot-%03d' "$n")"
-  if [ "$seconds" -gt 0 ] && [ $(( $(date +%s) - started )) -ge "$seconds" ]; then
-    # The user's way out: the window's close command, then a forced end if it hangs.
-    "$WINELOADER" taskkill /im Ebrodex.exe >/dev/null 2>&1 || true
-    for _ in $(seq 1 50); do kill -0 "$kiosk" 2>/dev/null || break; sleep 0.2; done
-    "$WINELOADER" taskkill /f /im Ebrodex.exe >/dev/null 2>&1 || true
-    break
-  fi
-done
+if [[ " ${EBX_RUN_ARGS:-} " == *" /setup "* ]]; then
+  # Setup mode has no visits: a screenshot every 3 s until it is closed or, on a virtual
+  # display, for 45 s.
+  limit=${seconds/cycle/45} started=$(date +%s) n=0
+  while kill -0 "$kiosk" 2>/dev/null; do
+    sleep 3
+    n=$((n + 1))
+    shot "$(printf '%03d-setup' "$n")"
+    [ "$limit" -gt 0 ] && [ $(( $(date +%s) - started )) -ge "$limit" ] && break
+  done
+  echo "Screenshots: $shots ($(ls "$shots" | wc -l) files)"
+else
+  # The rehearsal: scripted visits, each once the kiosk is idle again, screenshots named by
+  # the screen they show, a summary at the end (with the work log's path). Ctrl-C ends it
+  # with its summary.
+  python3 "$root/tools/demo/rehearsal.py" --visits "$visits" \
+    --feed "$state/reader-feed.txt" --tester-state "$state/tester" --tester COM5 --log "$program/Ebrodex.log" \
+    --shots "$shots" --display "$DISPLAY" --database "$WINEPREFIX/drive_c/EbrodexDemo" \
+    $([ "$seconds" = cycle ] && echo --cycles 1 || echo --seconds "$seconds") --kiosk-pid "$kiosk" || true
+fi
+# The user's way out: the window's close command, then a forced end if it hangs.
+"$WINELOADER" taskkill /im Ebrodex.exe >/dev/null 2>&1 || true
+for _ in $(seq 1 50); do kill -0 "$kiosk" 2>/dev/null || break; sleep 0.2; done
+"$WINELOADER" taskkill /f /im Ebrodex.exe >/dev/null 2>&1 || true
 wait "$kiosk" 2>/dev/null || true
-echo "Work log: $program/Ebrodex.log"
-echo "Screenshots: $shots ($(ls "$shots" | wc -l) files)"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main command (tools/run.sh) for a few seconds, in a Wine prefix and on a virtual
-# display of its own: however it ends (its time is up, Ctrl-C), nothing it started is left
-# running; a display and Wine server that ran before it still run after it.
+# The main command (tools/run.sh), in a Wine prefix and on a virtual display of its own:
+# its default run rehearses every visit of tools/demo/visits.txt with the expected
+# verdicts; however it ends (its time is up, Ctrl-C), nothing it started is left running;
+# a display and Wine server that ran before it still run after it.
 #   run-command-test.sh <build tree>
 set -euo pipefail
 set -m  # every background run gets its own process group with Ctrl-C (SIGINT) not ignored
@@ -65,27 +66,52 @@ expect_nothing_left() {
   wait_until 10 nothing_marked || fail "$1: left behind: $(ps -o pid=,comm= -p "$(marked | paste -sd,)" | tr '\n' ' ')"
 }
 expect_kiosk_ran() {
-  [ -f "$work/screenshots/shot-001.png" ] || fail "$1: no screenshot of the kiosk"
+  compgen -G "$work/screenshots/*.png" >/dev/null || fail "$1: no screenshot of the kiosk"
   [ -f "$work/demo/Ebrodex.log" ] || fail "$1: the kiosk wrote no work log"
 }
 
-# 1. Its time is up: the kiosk is closed, the display and the Wine server it started stop.
+# The rehearsal's summary: "  <n>-<visit>  <reader line>  <verdict>".
+expect_visit() {  # expect_visit <label> <verdict>
+  grep -qE "^  $1 +.* $2\$" "$work/timed.log" || fail "default run: visit $1 did not end in '$2'"
+}
+expect_shot() { compgen -G "$work/screenshots/*-$1.png" >/dev/null || fail "default run: no screenshot $1"; }
+expect_png() {  # the photo decodes, and is the simulated camera's picture (640 x 480)
+  [ "$(/usr/bin/identify -format '%m %wx%h' "$1" 2>/dev/null)" = "PNG 640x480" ] ||
+    fail "default run: $1 is not the camera's picture: $(/usr/bin/identify "$1" 2>&1)"
+}
+
+# 1. The default run, one whole cycle of tools/demo/visits.txt: every visit's verdict, a
+# screenshot of each screen, the test photos and the saved results; then the kiosk is
+# closed, and the display and the Wine server it started stop.
 nothing_running || fail "the test's display or prefix is in use"
-env "$mark" "$root/tools/run.sh" >"$work/timed.log" 2>&1 || fail "timed run: exit status $?"
-expect_kiosk_ran "timed run"
-expect_nothing_left "timed run"
+env -u EBX_RUN_SECONDS "$mark" "$root/tools/run.sh" >"$work/timed.log" 2>&1 || fail "default run: exit status $?"
+expect_kiosk_ran "default run"
+expect_visit 1-passed "RESULT = ADMITTED"
+expect_visit 2-failed "RESULT = NOT ADMITTED"
+expect_visit 3-repeat "blocked: tested within the block period"
+expect_visit 4-unknown "Card ID not found"
+expect_visit 5-nobreath "no breath in 15 s"
+for screen in 1-passed-StateResultGood 2-failed-StateResultDrunk 3-repeat-StateUserBlocked \
+  4-unknown-StateUserNotFound 5-nobreath-StateUserNoAlco; do expect_shot "$screen"; done
+grep -q "^Test photos (2):" "$work/timed.log" || fail "default run: not two test photos"
+grep -q "^Changed patient.profile files (2):" "$work/timed.log" || fail "default run: not two saved results"
+while IFS= read -r photo; do expect_png "$photo"; done < <(sed -n 's/^  \(\/.*\.ebrodex\.png\)$/\1/p' "$work/timed.log")
+expect_nothing_left "default run"
 
 # 2. Ctrl-C while the kiosk runs: the signal goes to the run's whole process group.
+rm -rf "$work/screenshots"  # the default run's, which would count as this run's
 env "$mark" EBX_RUN_SECONDS=0 "$root/tools/run.sh" >"$work/interrupted.log" 2>&1 &
 run=$!
-kiosk_shown() { [ -f "$work/screenshots/shot-001.png" ]; }
-wait_until 300 kiosk_shown || fail "interrupted run: the kiosk never showed"
+kiosk_shown() { compgen -G "$work/screenshots/*-StateIdle.png" >/dev/null; }
+wait_until 300 kiosk_shown || fail "interrupted run: the kiosk never showed its idle screen"
 kill -INT -- "-$run"
 ended() { ! kill -0 "$run" 2>/dev/null; }
 wait_until 120 ended || fail "interrupted run: still running two minutes after Ctrl-C"
 status=0
 wait "$run" || status=$?
 [ "$status" -eq 130 ] || fail "interrupted run: exit status $status, not 130"
+grep -q "^Rehearsal stopped." "$work/interrupted.log" && grep -q "^Work log: " "$work/interrupted.log" ||
+  fail "interrupted run: no summary after Ctrl-C"
 expect_nothing_left "interrupted run"
 
 # 3. A display and a Wine server already running (a test run on the same tree) stay.

@@ -2,8 +2,7 @@
 # prepare.sh <build tree> [program folder]: the kiosk's embedded default for tools/run.sh,
 # inside the Wine prefix: a program folder (default <tree>/demo) with the simulated card-reader driver
 # beside Ebrodex.exe, a simulated webcam registered in the prefix, a sample employee
-# database and its connection, a simulated tester on COM5, and a card presented every
-# 30 seconds. Prints the program folder.
+# database and its connection, a simulated tester on COM5. Prints the program folder.
 set -euo pipefail
 tree=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +11,7 @@ state=$demo/state
 : "${WINEPREFIX:?}"
 WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
 
-rm -rf "$demo" "$WINEPREFIX/drive_c/ProgramData/Korvath/Ebrodex"
+rm -rf "$demo" "$WINEPREFIX/drive_c/ProgramData/Korvath/Ebrodex" "$WINEPREFIX/drive_c/EbrodexDemo"
 mkdir -p "$demo/gfx" "$state"
 cp "$tree/bin/Ebrodex.exe" "$tree/bin/Restarter.exe" "$demo/"
 cp "$tree/bin/gfx/"*.jpg "$demo/gfx/" 2>/dev/null || true
@@ -24,15 +23,12 @@ cp "$tree/bin/camera-sim.dll" "$demo/"
 
 "$WINELOADER" "$tree/bin/MakeDemoData.exe" 'C:\EbrodexDemo\База сотрудников' </dev/null >/dev/null 2>&1
 
-# The card reader: one simulated reader; cards arrive through its feed file.
+# The card reader: one simulated reader; cards arrive through its feed file, written by
+# the rehearsal (tools/demo/rehearsal.py) as its visits say.
 : >"$state/reader-feed.txt"
 printf 'device|KRV0001|KRVRFID demo reader|%s|\n' "Z:${state//\//\\}\\reader-feed.txt" >"$state/ftd2xx-sim.txt"
-# Its own process group, so stop.sh ends the loop and its sleep together.
-setsid bash -c 'while sleep 30; do printf "Em-Marine[0000] 012,34567\r\n" >>"$1"; done' feeder \
-  "$state/reader-feed.txt" </dev/null >/dev/null 2>&1 &
-echo $! >"$state/feeder.pid"
 
-# The tester: answers no lamp for 3 s after it is first asked, then green for 4 s.
+# The tester; the rehearsal sets its lamp for each visit.
 "$here/../tester-sim/tester-ports.sh" up "$state/tester" COM5 >/dev/null
 
 echo "$demo"
