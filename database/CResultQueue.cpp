@@ -20,6 +20,7 @@ constexpr wchar_t kDatabaseKey[] = L"DatabaseFolder";
 constexpr wchar_t kEmployeeKey[] = L"EmployeeFolder";
 constexpr wchar_t kStampKey[] = L"EbrodexDate";
 constexpr wchar_t kAlcoholKey[] = L"AlcoholState";
+constexpr wchar_t kPhotoKey[] = L"Photo";
 
 // Off the window thread the save is tried briefly: the queue comes back to it.
 constexpr unsigned kQueuedOpenTries = 2;
@@ -47,6 +48,7 @@ bool Read(const std::wstring& path, QueuedResult& result) {
         !file.GetValue(kStampKey, result.stamp) || !file.GetValue(kAlcoholKey, alcohol))
         return false;
     result.alcoholState = alcohol == L"1" ? kAlcoholBad : alcohol == L"0" ? kAlcoholGood : kAlcoholUndefined;
+    file.GetValue(kPhotoKey, result.photo);  // results queued without a photo have no such key
     result.file = path;
     file.Clear();
     return true;
@@ -62,6 +64,16 @@ bool HasDataFiles(const QueuedResult& result) {
     return PathExists(ReplaceExtension(measure, L"quodex")) || WriteAlcoholDataFiles(measure);
 }
 
+// A kept photo moved to where the test would have written it; one that is gone (moved
+// by an earlier apply whose queue file was left) holds nothing up.
+bool HasPhotoInPlace(const QueuedResult& result) {
+    if (result.photo.empty() || !PathExists(result.photo)) return true;
+    const std::wstring target =
+        EmployeeFolderPath(result.databaseFolder, result.employeeFolder) + L"\\" + result.stamp + L".ebrodex.png";
+    return ::MoveFileExW(result.photo.c_str(), target.c_str(),
+                         MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 }  // namespace
 
 bool CResultQueue::Add(QueuedResult& result) const {
@@ -75,6 +87,7 @@ bool CResultQueue::Add(QueuedResult& result) const {
     file.SetValue(kEmployeeKey, result.employeeFolder, marker);
     file.SetValue(kStampKey, result.stamp, marker);
     file.SetValue(kAlcoholKey, AlcoholText(result.alcoholState), marker);
+    if (!result.photo.empty()) file.SetValue(kPhotoKey, result.photo, marker);
     const bool saved = file.Save();
     file.Clear();
     if (saved) result.file = path;
@@ -98,11 +111,13 @@ std::vector<QueuedResult> CResultQueue::List() const {
 bool CResultQueue::IsEmpty() const { return !HasEntries(folder_ + kQueuePattern); }
 
 bool CResultQueue::Remove(const QueuedResult& result) const {
-    return !result.file.empty() && ::DeleteFileW(result.file.c_str()) != FALSE;
+    if (result.file.empty() || !::DeleteFileW(result.file.c_str())) return false;
+    if (!result.photo.empty()) ::DeleteFileW(result.photo.c_str());
+    return true;
 }
 
 QueuedApply ApplyQueuedResult(const QueuedResult& result, const ProfileSavePauses& pauses) {
-    if (!HasDataFiles(result)) return QueuedApply::NotSaved;
+    if (!HasDataFiles(result) || !HasPhotoInPlace(result)) return QueuedApply::NotSaved;
     const std::wstring path =
         EmployeeFolderPath(result.databaseFolder, result.employeeFolder) + L"\\" + kPatientProfileFile;
     CKVTKeyFile profile;

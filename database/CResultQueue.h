@@ -14,6 +14,7 @@ struct QueuedResult {
     std::wstring stamp;           // the test's "EbrodexDate"
     float alcoholState = kAlcoholUndefined;
     std::wstring file;            // where it is queued; set by Add and List
+    std::wstring photo;           // the test's photo kept beside the queue; empty: none
 };
 
 class CResultQueue {
@@ -27,6 +28,7 @@ public:
     // Every readable queued result, oldest test first (stamps compared as dates).
     std::vector<QueuedResult> List() const;
     bool IsEmpty() const;
+    // The result's file and its kept photo, if still there.
     bool Remove(const QueuedResult& result) const;
 
 private:
@@ -42,5 +44,6 @@ enum class QueuedApply {
 // Applies a queued result to its employee's profile. The test date is set only over an
 // older one (another terminal's later test wins); a positive result adds 1 to the
 // counter and sets "QuodexDate" over an older one. Dates are compared as dates. A
-// positive result's data files are written first where they are missing.
+// positive result's data files are written first where they are missing, and a kept
+// photo is moved into the employee's folder.
 QueuedApply ApplyQueuedResult(const QueuedResult& result, const ProfileSavePauses& pauses = {});

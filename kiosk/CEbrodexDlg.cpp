@@ -36,6 +36,7 @@ CEbrodexDlg::CEbrodexDlg()
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       camera_(std::make_unique<CHolderCamera>(webcam_)),
       queuedResults_(QueueFolder()) {
+    recorder_.SetPhotoKeepFolder(QueueFolder());
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -263,15 +264,15 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
 
 bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
     const bool saved = recorder_.SaveTestResult(record);
-    // The queue also writes the data files a positive result could not write.
-    if (!saved || recorder_.DataFilesMissing()) QueueResult(record);
+    // The queue also writes the data files and the photo the test could not write.
+    if (!saved || recorder_.DataFilesMissing() || !recorder_.KeptPhoto().empty()) QueueResult(record);
     return saved;
 }
 
 // Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
 void CEbrodexDlg::QueueResult(const TestRecord& record) {
     QueuedResult result{employee_.databaseFolder, employee_.employeeFolder, recorder_.Dates().ebrodexDate,
-                        record.alcoholState, {}};
+                        record.alcoholState, {}, recorder_.KeptPhoto()};
     if (queuedResults_.Queue(result)) {
         Log(L"Test data queued for a later save.");
     } else {

@@ -64,9 +64,21 @@ bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& 
     if (!small && !fitted) return false;
     CLSID png{};
     if (GetPngEncoder(png) < 0) return false;
-    SavePng(fitted ? *fitted : *frame, path, png);  // a photo that cannot be written is not reported
+    Gdiplus::Bitmap& picture = fitted ? *fitted : *frame;
+    if (!SavePng(picture, path, png)) KeepPhoto(picture, stamp, png);
     resultDates_.ebrodexDate = stamp;
     return true;
+}
+
+// The employee's folder refused the photo (a share gone since the lookup): the photo is
+// kept beside the queued result, which puts it in its place later.
+void CTestRecorder::KeepPhoto(Gdiplus::Bitmap& picture, const std::wstring& stamp, const CLSID& png) {
+    if (keepFolder_.empty()) return;
+    ::CreateDirectoryW(keepFolder_.c_str(), nullptr);
+    const std::wstring kept = keepFolder_ + L"\\" + stamp + L".ebrodex.png";
+    if (!SavePng(picture, kept, png)) return;  // lost, as a photo that cannot be written is
+    keptPhoto_ = kept;
+    Log(L"RegisterAlcoData: the photo could not be written, it is queued");
 }
 
 bool CTestRecorder::SaveTestResult(const TestRecord& record) {

@@ -27,6 +27,7 @@ public:
     void BeginTest() {
         resultDates_ = ResultDates{};
         dataFilesMissing_ = false;
+        keptPhoto_.clear();
     }
 
     // A lit lamp of the record's test: the photo named by the stamp of its time and, for
@@ -36,6 +37,11 @@ public:
     bool RegisterAlcoData(LampCode lamp, const TestRecord& record);
     // The registered test's data files are not written: its result must be queued.
     bool DataFilesMissing() const { return dataFilesMissing_; }
+    // Where a photo goes that the employee's folder cannot take (the result queue's
+    // folder); empty: such a photo is lost, unreported.
+    void SetPhotoKeepFolder(std::wstring folder) { keepFolder_ = std::move(folder); }
+    // The registered test's photo, kept there; empty when it is in its place (or none).
+    const std::wstring& KeptPhoto() const { return keptPhoto_; }
     // The photo for a test of this stamp; records the stamp as the test's EbrodexDate.
     bool SaveTestPhoto(const std::wstring& path, const std::wstring& stamp);
     // The result step's save into the employee's profile, with its log line either way.
@@ -48,10 +54,14 @@ public:
     void SetPauses(const RecordingPauses& pauses) { pauses_ = pauses; }
 
 private:
+    void KeepPhoto(Gdiplus::Bitmap& picture, const std::wstring& stamp, const CLSID& png);
+
     const std::unique_ptr<IKioskCamera>& camera_;
     const EmployeeInfo& employee_;
     ResultDates resultDates_;
     bool cameraPresent_ = false;
     bool dataFilesMissing_ = false;
+    std::wstring keepFolder_;
+    std::wstring keptPhoto_;
     RecordingPauses pauses_;
 };

@@ -13,7 +13,7 @@ namespace {
 class ResultQueue : public ::testing::Test {
 protected:
     QueuedResult Result(const wchar_t* stamp, float alcohol) const {
-        return QueuedResult{database_.path(), L"Иванов", stamp, alcohol, {}};
+        return QueuedResult{database_.path(), L"Иванов", stamp, alcohol, {}, {}};
     }
     std::wstring Profile() const { return database_ / L"Иванов\\patient.profile"; }
     std::wstring Value(const wchar_t* key) const { return ProfileValue(Profile(), key); }
@@ -115,6 +115,33 @@ TEST_F(ResultQueue, AProfileHeldByAnotherProgramIsNotSavedAndTheResultStays) {
     EXPECT_EQ(Value(L"EbrodexDate"), L"10032027091500");
 }
 
+// A photo the test could not put in the employee's folder travels with its result: kept
+// beside the queue, moved in when the result is applied, and held while it cannot be.
+TEST_F(ResultQueue, AKeptPhotoIsMovedIntoTheEmployeesFolderWithItsResult) {
+    WriteProfile({{L"Name", L"Иванов Иван"}});
+    ASSERT_TRUE(::CreateDirectoryW((data_ / L"ResultQueue").c_str(), nullptr));
+    const std::wstring kept = data_ / L"ResultQueue\\10032027091500.ebrodex.png";
+    ASSERT_TRUE(WriteBytes(kept, "photo"));
+    QueuedResult result = Result(L"10032027091500", kAlcoholGood);
+    result.photo = kept;
+    ASSERT_TRUE(queue_.Add(result));
+    const std::vector<QueuedResult> listed = queue_.List();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].photo, kept);
+
+    QueuedResult elsewhere = listed[0];
+    elsewhere.employeeFolder = L"Нет такой папки";
+    EXPECT_EQ(ApplyQueuedResult(elsewhere, quick_), QueuedApply::NotSaved);
+    EXPECT_NE(::GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES) << "still kept";
+
+    EXPECT_EQ(ApplyQueuedResult(listed[0], quick_), QueuedApply::Saved);
+    EXPECT_EQ(ReadBytes(database_ / L"Иванов\\10032027091500.ebrodex.png"), "photo");
+    EXPECT_EQ(::GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Value(L"EbrodexDate"), L"10032027091500");
+    EXPECT_TRUE(queue_.Remove(listed[0]));
+    EXPECT_TRUE(queue_.IsEmpty());
+}
+
 // A positive result whose test could not write its data files: the queue writes them
 // before the profile, and keeps the result while the folder cannot take them.
 TEST_F(ResultQueue, APositiveResultGetsTheDataFilesItsTestCouldNotWrite) {
@@ -125,7 +152,7 @@ TEST_F(ResultQueue, APositiveResultGetsTheDataFilesItsTestCouldNotWrite) {
     EXPECT_NE(::GetFileAttributesW((data + L".quodex").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Value(L"QuodexUserRestrictQuantity"), L"<missing>") << "counted once, by the save that stamped it";
 
-    QueuedResult gone{database_.path(), L"Нет такой папки", L"10032027091500", kAlcoholBad, {}};
+    QueuedResult gone{database_.path(), L"Нет такой папки", L"10032027091500", kAlcoholBad, {}, {}};
     EXPECT_EQ(ApplyQueuedResult(gone, quick_), QueuedApply::NotSaved);
 }
 

@@ -284,4 +284,31 @@ TEST_F(KioskFaultsWithCamera, CameraGoneAtTheLampRecordsTheTestWithoutAPhoto) {
     EXPECT_EQ(ProfileValue(ivanov_ + L"\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
+// The database gone before the lamp while the camera streams: the photo, which the
+// employee's folder cannot take, is kept beside the queued result and arrives with it.
+TEST_F(KioskFaultsWithCamera, DatabaseGoneKeepsThePhotoWithTheQueuedResult) {
+    StartKiosk({std::wstring(camera_sim::AreaVariable) + L"=" + areaName_});
+    ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    PresentCard(kIvanovCard);
+    ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
+    ASSERT_TRUE(WaitUntil([&] { return area_->streamingThreads == 1 && area_->samplesDelivered > 2; }, 10000));
+    MoveDatabaseAway();
+    SetTesters("lamp green");
+    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued",
+                          L"RESULT = ADMITTED",
+                          L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+                          L"Test data queued for a later save.", L"SetActiveMode: ModeIdle",
+                          L"SetActiveState: StateIdle"}));
+    SetTesters("lamp none");
+    EXPECT_EQ(FilesIn(queue_, L"*.ebrodex.png").size(), 1u);
+    BringDatabaseBack();
+    ASSERT_TRUE(LogShows({L"Queued test data saved to patient.profile."}, 90000));
+    ASSERT_TRUE(WaitUntil([&] { return QueuedFiles() == 0; }, 10000));
+    const std::wstring stamp = ProfileValue(ivanov_ + L"\\patient.profile", L"EbrodexDate");
+    EXPECT_TRUE(IsRecentStamp(stamp)) << WideToUtf8(stamp);
+    EXPECT_EQ(FilesIn(ivanov_, L"*.ebrodex.png"), std::vector<std::wstring>{stamp + L".ebrodex.png"});
+    EXPECT_TRUE(FilesIn(queue_, L"*.png").empty());
+    EXPECT_EQ(ReadFileBytes(ivanov_ + L"\\" + stamp + L".ebrodex.png").substr(1, 3), "PNG");
+}
+
 }  // namespace

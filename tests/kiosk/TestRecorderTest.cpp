@@ -206,6 +206,31 @@ TEST_F(TestRecorderTest, WhatTheCameraStateMeansForTheTest) {
     EXPECT_EQ(recorder_.Dates().ebrodexDate, L"");
 }
 
+// The folder gone since the lookup: the photo goes beside the result queue, to be put in
+// its place with the queued result; without a folder for it, it is lost unreported.
+TEST_F(TestRecorderTest, APhotoTheFolderCannotTakeIsKeptForTheQueue) {
+    camera_ = Capturing(640, 480);
+    employee_.employeeFolder = L"Нет такой папки";
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampGreen, kGreen));
+    EXPECT_EQ(TakeLog(), Lines{L"RegisterAlcoData"});
+    EXPECT_EQ(recorder_.KeptPhoto(), L"");
+
+    const std::wstring keep = log_ / L"ResultQueue";
+    recorder_.SetPhotoKeepFolder(keep);
+    recorder_.BeginTest();
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampGreen, kGreen));
+    EXPECT_EQ(TakeLog(), (Lines{L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued"}));
+    EXPECT_EQ(recorder_.KeptPhoto(), keep + L"\\" + kStamp + L".ebrodex.png");
+    EXPECT_EQ(recorder_.Dates().ebrodexDate, kStamp);
+    {
+        Gdiplus::Bitmap kept(recorder_.KeptPhoto().c_str());
+        ASSERT_EQ(kept.GetLastStatus(), Gdiplus::Ok);
+        EXPECT_EQ(kept.GetWidth(), 640u);
+    }
+    recorder_.BeginTest();
+    EXPECT_EQ(recorder_.KeptPhoto(), L"");
+}
+
 // The folder gone since the lookup: the verdict is registered all the same, and the
 // missing data files are told to the caller, which queues the result.
 TEST_F(TestRecorderTest, DataFilesThatCannotBeWrittenStillRegisterTheVerdict) {
