@@ -30,26 +30,31 @@ TEST_P(BlockCheck, DecidesAsTheGuardSays) {
     EXPECT_EQ(CheckRepeatTest(c.lastTest, c.minutes, Now()), c.verdict) << c.lastTest << " / " << c.minutes;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BlockCheck,
-    ::testing::Values(BlockCase{"NeverTested", L"", 30, BlockVerdict::Allowed},
-                      BlockCase{"TwentyNineMinutesAgo", L"15032027113100", 30, BlockVerdict::Blocked},
-                      BlockCase{"ThirtyMinutesAgo", L"15032027113000", 30, BlockVerdict::Blocked},
-                      BlockCase{"ThirtyMinutesFortySecondsAgo", L"15032027112920", 30, BlockVerdict::Blocked},
-                      BlockCase{"ThirtyOneMinutesAgo", L"15032027112900", 30, BlockVerdict::Allowed},
-                      BlockCase{"ThirtyMinutesFiftyNineSecondsAgo", L"15032027112901", 30, BlockVerdict::Blocked},
-                      BlockCase{"JustTested", L"15032027120000", 30, BlockVerdict::Blocked},
-                      BlockCase{"JustTestedWithoutABlock", L"15032027120000", 0, BlockVerdict::Allowed},
-                      BlockCase{"NegativePeriodAllows", L"15032027115900", -5, BlockVerdict::Allowed},
-                      BlockCase{"FutureDateBlocksWithPeriodZero", L"15032027120001", 0, BlockVerdict::Blocked},
-                      BlockCase{"FutureDayBlocks", L"16032027080000", 30, BlockVerdict::Blocked},
-                      BlockCase{"YesterdayAllowed", L"14032027120000", 30, BlockVerdict::Allowed},
-                      BlockCase{"OverMidnight", L"14032027235000", 1440, BlockVerdict::Blocked},
-                      BlockCase{"CustomPeriodPassed", L"15032027095900", 120, BlockVerdict::Allowed},
-                      BlockCase{"MonthThirteenIsNoDate", L"15132027115900", 30, BlockVerdict::Allowed},
-                      BlockCase{"February30IsNoDate", L"30022027115900", 30, BlockVerdict::Allowed},
-                      BlockCase{"LettersAreNoDate", L"xx032027115900", 30, BlockVerdict::Allowed},
-                      BlockCase{"TooShortIsNoDate", L"1503202711", 30, BlockVerdict::Allowed}),
-    [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
+constexpr BlockVerdict Allowed = BlockVerdict::Allowed;
+constexpr BlockVerdict Blocked = BlockVerdict::Blocked;
+
+const BlockCase kCases[] = {
+    {"NeverTested", L"", 30, Allowed},
+    {"TwentyNineMinutesAgo", L"15032027113100", 30, Blocked},
+    {"ThirtyMinutesAgo", L"15032027113000", 30, Blocked},
+    {"ThirtyMinutesFortySecondsAgo", L"15032027112920", 30, Blocked},
+    {"ThirtyOneMinutesAgo", L"15032027112900", 30, Allowed},
+    {"ThirtyMinutesFiftyNineSecondsAgo", L"15032027112901", 30, Blocked},
+    {"JustTested", L"15032027120000", 30, Blocked},
+    {"JustTestedWithoutABlock", L"15032027120000", 0, Allowed},
+    {"NegativePeriodAllows", L"15032027115900", -5, Allowed},
+    {"FutureDateBlocksWithPeriodZero", L"15032027120001", 0, Blocked},
+    {"FutureDayBlocks", L"16032027080000", 30, Blocked},
+    {"YesterdayAllowed", L"14032027120000", 30, Allowed},
+    {"OverMidnight", L"14032027235000", 1440, Blocked},
+    {"CustomPeriodPassed", L"15032027095900", 120, Allowed},
+    {"MonthThirteenIsNoDate", L"15132027115900", 30, Allowed},
+    {"February30IsNoDate", L"30022027115900", 30, Allowed},
+    {"LettersAreNoDate", L"xx032027115900", 30, Allowed},
+    {"TooShortIsNoDate", L"1503202711", 30, Allowed},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlockCheck, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BlockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

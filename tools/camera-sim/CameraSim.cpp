@@ -12,9 +12,11 @@
 #include <olectl.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 using namespace camera_sim;
 
@@ -156,19 +158,22 @@ void PaintFrame(BYTE* pixels, int width, int height, uint32_t frame) {
 
 class SimFilter;
 
-class SimEnumMediaTypes final : public RefCounted<SimEnumMediaTypes, IEnumMediaTypes> {
+// An enumerator of exactly one item, as a camera has one pin with one format. Item hands
+// each caller its own copy or reference (nullptr when out of memory).
+template <class Interface, class Element, class Item>
+class OneItemEnum final : public RefCounted<OneItemEnum<Interface, Element, Item>, Interface> {
 public:
-    SimEnumMediaTypes(const CameraConfig& config, ULONG position) : config_(config), position_(position) {}
+    OneItemEnum(Item item, ULONG position) : item_(std::move(item)), position_(position) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return Answer(iid == IID_IUnknown || iid == IID_IEnumMediaTypes ? this : nullptr, out);
+        return this->Answer(iid == IID_IUnknown || iid == __uuidof(Interface) ? this : nullptr, out);
     }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-        if (!types) return E_POINTER;
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, Element** elements, ULONG* fetched) override {
+        if (!elements) return E_POINTER;
         ULONG given = 0;
         if (count > 0 && position_ == 0) {
-            types[0] = NewMediaType(config_);
-            if (!types[0]) return E_OUTOFMEMORY;
+            elements[0] = item_.Give();
+            if (!elements[0]) return E_OUTOFMEMORY;
             given = 1;
             position_ = 1;
         }
@@ -183,55 +188,41 @@ public:
         position_ = 0;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumMediaTypes** out) override {
+    HRESULT STDMETHODCALLTYPE Clone(Interface** out) override {
         if (!out) return E_POINTER;
-        *out = new SimEnumMediaTypes(config_, position_);
+        *out = new OneItemEnum(item_, position_);
         return S_OK;
     }
 
 private:
-    CameraConfig config_;
+    Item item_;
     ULONG position_;
 };
 
-class SimEnumPins final : public RefCounted<SimEnumPins, IEnumPins> {
-public:
-    SimEnumPins(IPin* pin, ULONG position) : pin_(pin), position_(position) { pin_->AddRef(); }
-    ~SimEnumPins() override { pin_->Release(); }
+// The camera's format, made afresh for each caller.
+struct FormatItem {
+    CameraConfig config;
+    AM_MEDIA_TYPE* Give() const { return NewMediaType(config); }
+};
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        return Answer(iid == IID_IUnknown || iid == IID_IEnumPins ? this : nullptr, out);
-    }
-    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override {
-        if (!pins) return E_POINTER;
-        ULONG given = 0;
-        if (count > 0 && position_ == 0) {
-            pins[0] = pin_;
-            pin_->AddRef();
-            given = 1;
-            position_ = 1;
-        }
-        if (fetched) *fetched = given;
-        return given == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
-        position_ += count;
-        return position_ <= 1 ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Reset() override {
-        position_ = 0;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IEnumPins** out) override {
-        if (!out) return E_POINTER;
-        *out = new SimEnumPins(pin_, position_);
-        return S_OK;
+// The filter's pin, held while an enumerator lives; each caller gets a reference.
+class PinItem {
+public:
+    explicit PinItem(IPin* pin) : pin_(pin) { pin_->AddRef(); }
+    PinItem(const PinItem& other) : PinItem(other.pin_) {}
+    PinItem& operator=(const PinItem&) = delete;
+    ~PinItem() { pin_->Release(); }
+    IPin* Give() const {
+        pin_->AddRef();
+        return pin_;
     }
 
 private:
     IPin* pin_;
-    ULONG position_;
 };
+
+using SimEnumMediaTypes = OneItemEnum<IEnumMediaTypes, AM_MEDIA_TYPE, FormatItem>;
+using SimEnumPins = OneItemEnum<IEnumPins, IPin, PinItem>;
 
 // The output pin lives inside its filter and shares its reference count.
 class SimPin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
@@ -399,7 +390,7 @@ public:
     // IBaseFilter
     HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** out) override {
         if (!out) return E_POINTER;
-        *out = new SimEnumPins(&pin_, 0);
+        *out = new SimEnumPins(PinItem(&pin_), 0);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override {
@@ -556,7 +547,7 @@ HRESULT SimPin::QueryAccept(const AM_MEDIA_TYPE* type) {
 
 HRESULT SimPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
-    *out = new SimEnumMediaTypes(filter_.Config(), 0);
+    *out = new SimEnumMediaTypes(FormatItem{filter_.Config()}, 0);
     return S_OK;
 }
 

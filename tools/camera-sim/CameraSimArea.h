@@ -4,10 +4,11 @@
 // own process or in a kiosk it started. The cameras open the area named by the
 // environment variable EBX_CAMERA_SIM_AREA, or the default name; a new area starts
 // with both cameras at 640 x 480, delivering frames at 15 per second.
+#include "tools/fixtures/MappedArea.h"
+
 #include <windows.h>
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace camera_sim {
@@ -60,51 +61,24 @@ struct Area {
     volatile LONG connections;        // output pin connections made
 };
 
-inline std::wstring AreaName() {
-    wchar_t name[128] = {};
-    const DWORD length = ::GetEnvironmentVariableW(AreaVariable, name, 128);
-    return length > 0 && length < 128 ? std::wstring(name) : std::wstring(DefaultAreaName);
-}
+inline std::wstring AreaName() { return sim_area::NameFrom(AreaVariable, DefaultAreaName); }
 
 // Opens (or makes) the area; a new area starts out reset.
-class AreaView {
+class AreaView : public sim_area::MappedArea<Area, AreaMagic> {
 public:
-    explicit AreaView(const std::wstring& name = AreaName()) {
-        mapping_ = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Area),
-                                        name.c_str());
-        if (!mapping_) return;
-        const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-        area_ = static_cast<Area*>(::MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Area)));
-        if (area_ && (!existed || area_->magic != AreaMagic)) {
-            std::memset(area_, 0, sizeof(Area));
-            area_->magic = AreaMagic;
-            Reset();
-        }
+    explicit AreaView(const std::wstring& name = AreaName()) : MappedArea(name) {
+        if (Fresh()) Reset();
     }
-    ~AreaView() {
-        if (area_) ::UnmapViewOfFile(area_);
-        if (mapping_) ::CloseHandle(mapping_);
-    }
-    AreaView(const AreaView&) = delete;
-    AreaView& operator=(const AreaView&) = delete;
-
-    bool ok() const { return area_ != nullptr; }
-    Area* operator->() const { return area_; }
-    Area& operator*() const { return *area_; }
 
     // Everything but the live counts back to the start.
     void Reset() {
-        Area& a = *area_;
+        Area& a = **this;
         for (CameraConfig& camera : a.cameras) camera = CameraConfig{640, 480, 66, 0, 0, 0};
         a.samplesDelivered = 0;
         a.refusedStarts = 0;
         a.lastStartedCamera = 0;
         a.connections = 0;
     }
-
-private:
-    HANDLE mapping_ = nullptr;
-    Area* area_ = nullptr;
 };
 
 // The test picture, top row first: a red band with a yellow block at its left end,

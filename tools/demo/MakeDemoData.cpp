@@ -4,6 +4,7 @@
 #include "database/ConnectionFiles.h"
 #include "database/TestPhoto.h"
 #include "framework/GdiplusSession.h"
+#include "setup/TerminalSettings.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
 #include "tools/fixtures/SampleDatabase.h"
@@ -74,7 +75,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!WriteConnectionList(DataFolder, {L"00000001"})) return 1;
     if (!WriteConnectionPath(DataFolder, L"00000001", database)) return 1;
     CKVTKeyFile settings;
-    settings.Open(DataFolder + L"\\ebrodex.profile", 1, 0);
-    settings.SetValue(L"UseLogFile", L"true", CKVTKeyFile::ScrambledMarker);
+    settings.Open(DataFolder + kSettingsFile, 1, 0);
+    settings.SetValue(settings_key::kUseLogFile, L"true", CKVTKeyFile::ScrambledMarker);
     return settings.SaveRetry(3, 100) ? 0 : 1;
 }

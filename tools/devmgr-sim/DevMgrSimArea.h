@@ -3,6 +3,8 @@
 // control (devmgr-sim.dll): a named file mapping, so a test can watch a control
 // hosted in its own process or in a kiosk it started. The control opens the area
 // named by the environment variable EBX_DEVMGR_SIM_AREA, or the default name.
+#include "tools/fixtures/MappedArea.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -89,42 +91,19 @@ struct Area {
     Call calls[MaxCalls];
 };
 
-inline std::wstring AreaName() {
-    wchar_t name[128] = {};
-    const DWORD length = ::GetEnvironmentVariableW(AreaVariable, name, 128);
-    return length > 0 && length < 128 ? std::wstring(name) : std::wstring(DefaultAreaName);
-}
+inline std::wstring AreaName() { return sim_area::NameFrom(AreaVariable, DefaultAreaName); }
 
 // Opens (or makes) the area; a new area starts out reset.
-class AreaView {
+class AreaView : public sim_area::MappedArea<Area, AreaMagic> {
 public:
-    explicit AreaView(const std::wstring& name = AreaName()) {
-        mapping_ = ::CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(Area),
-                                        name.c_str());
-        if (!mapping_) return;
-        const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-        area_ = static_cast<Area*>(::MapViewOfFile(mapping_, FILE_MAP_ALL_ACCESS, 0, 0, sizeof(Area)));
-        if (area_ && (!existed || area_->magic != AreaMagic)) {
-            std::memset(area_, 0, sizeof(Area));
-            area_->magic = AreaMagic;
-            Reset();
-        }
+    explicit AreaView(const std::wstring& name = AreaName()) : MappedArea(name) {
+        if (Fresh()) Reset();
     }
-    ~AreaView() {
-        if (area_) ::UnmapViewOfFile(area_);
-        if (mapping_) ::CloseHandle(mapping_);
-    }
-    AreaView(const AreaView&) = delete;
-    AreaView& operator=(const AreaView&) = delete;
-
-    bool ok() const { return area_ != nullptr; }
-    Area* operator->() const { return area_; }
-    Area& operator*() const { return *area_; }
 
     // Everything but the live counts back to the start: no calls, no events,
     // discovery by IProvideClassInfo2, method 1 answering 1.
     void Reset() {
-        Area& a = *area_;
+        Area& a = **this;
         a.discovery = DiscoveryClassInfo2;
         a.pollAnswer = 1;
         a.eventsQueued = 0;
@@ -160,16 +139,14 @@ public:
 
 private:
     bool Queue(const Event& e) {
-        const LONG next = area_->eventsQueued;
+        Area& a = **this;
+        const LONG next = a.eventsQueued;
         if (next >= MaxEvents) return false;
-        area_->events[next] = e;
+        a.events[next] = e;
         ::MemoryBarrier();
-        ::InterlockedExchange(&area_->eventsQueued, next + 1);
+        ::InterlockedExchange(&a.eventsQueued, next + 1);
         return true;
     }
-
-    HANDLE mapping_ = nullptr;
-    Area* area_ = nullptr;
 };
 
 }  // namespace devmgr_sim
