@@ -66,6 +66,17 @@ void Tell(const CandidateObserver& observer, CandidateReport::Outcome outcome, c
 
 }  // namespace
 
+bool IsFolderBelowDatabase(const std::wstring& employeeFolder) {
+    if (employeeFolder.empty() || employeeFolder.find_first_of(L":/") != std::wstring::npos) return false;
+    for (size_t start = 0;;) {
+        const size_t end = employeeFolder.find(L'\\', start);
+        const std::wstring part = employeeFolder.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (part.empty() || part == L"." || part == L"..") return false;
+        if (end == std::wstring::npos) return true;
+        start = end + 1;
+    }
+}
+
 std::wstring EmployeeFolderPath(const std::wstring& databaseFolder, const std::wstring& employeeFolder) {
     return databaseFolder + L"\\" + employeeFolder;
 }
@@ -125,6 +136,12 @@ bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::
             continue;
         }
         const std::wstring employeeFolder = record.Text1();
+        // The index lies on a share that others write: a folder text must not lead the
+        // terminal's reads and writes out of the database folder.
+        if (!IsFolderBelowDatabase(employeeFolder)) {
+            Tell(observer, CandidateReport::Outcome::NotBelowDatabase, record);
+            continue;
+        }
         CKVTKeyFile profile;
         const std::wstring path = EmployeeFolderPath(databaseFolder, employeeFolder) + L"\\" + kPatientProfileFile;
         if (!OpenCandidateProfile(profile, path)) {

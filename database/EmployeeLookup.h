@@ -22,6 +22,7 @@ constexpr unsigned kCandidateProfileWaitMs = 100;
 struct CandidateReport {
     enum class Outcome {
         OtherKind,          // the record is not an employee folder (a group record)
+        NotBelowDatabase,   // the record's folder text leads out of the database folder
         ProfileUnreadable,  // the employee's profile is missing or cannot be opened
         OtherCard,          // the profile's "RFID" names another card (profileCard)
         Confirmed,          // the profile confirms the card: the employee is found
@@ -43,6 +44,11 @@ bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::
                      const CandidateObserver& observer = {});
 
 // databaseFolder + "\" + employeeFolder
+// Whether a card index's folder text names a folder below the database folder: relative,
+// its components separated by single backslashes, none of them "." or "..", no drive or
+// stream colon and no forward slash (which Windows also takes as a separator).
+bool IsFolderBelowDatabase(const std::wstring& employeeFolder);
+
 std::wstring EmployeeFolderPath(const std::wstring& databaseFolder, const std::wstring& employeeFolder);
 
 // "BDate" as day.month.year from fixed positions; 0s unless longer than 9 characters.

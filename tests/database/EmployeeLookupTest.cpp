@@ -103,6 +103,31 @@ TEST_F(EmployeeLookupTest, CardNumbersThatNeverMatch) {
     EXPECT_FALSE(FindEmployee(connections_, kCard, info_)) << "a group record is no candidate";
 }
 
+// A folder text must name a folder below the database folder: one that leads out of it
+// (or could) is passed over, and the profile it names is never opened, let alone saved.
+TEST_F(EmployeeLookupTest, FolderTextsThatLeadOutOfTheDatabaseArePassedOver) {
+    const struct {
+        const wchar_t* text;
+        bool below;
+    } cases[] = {
+        {L"right", true},          {L"Цех 1\\Иванов", true}, {L"a.b\\..c", true},    {L"", false},
+        {L"..", false},            {L"..\\right", false},    {L"a\\..\\right", false}, {L".\\right", false},
+        {L"\\right", false},       {L"right\\", false},      {L"a\\\\right", false},   {L"C:\\right", false},
+        {L"C:right", false},       {L"right:stream", false}, {L"a/../right", false},   {L"\\\\server\\share", false},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsFolderBelowDatabase(cases[i].text), cases[i].below) << i;
+
+    ASSERT_TRUE(WritePatientProfile(first_ / L"right", {{L"Name", L"Right"}, {L"RFID", L"1A2B3C"}}));
+    const std::string before = ReadBytes(first_ / L"right\\patient.profile");
+    ConnectionItem& first = connections_.Add(first_.path(), {Employee(L"sub\\..\\right", kCard)});
+    std::vector<CandidateReport> reports;
+    EXPECT_FALSE(FindInCardIndex(first.path, first.index, kCard, info_,
+                                 [&](const CandidateReport& report) { reports.push_back(report); }));
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].outcome, Outcome::NotBelowDatabase);
+    EXPECT_EQ(ReadBytes(first_ / L"right\\patient.profile"), before);
+}
+
 TEST_F(EmployeeLookupTest, FacilityNumberFormInTheProfile) {
     const std::uint64_t card = (18u << 16) | 34567u;
     ASSERT_TRUE(WritePatientProfile(first_ / L"pair", {{L"Name", L"Pair"}, {L"RFID", L"018,34567"}}));

@@ -27,6 +27,9 @@ std::wstring Describe(const CandidateReport& report, const std::wstring& databas
         case Outcome::OtherKind:
             return fw::Format(L"In the index under kind %u (not an employee folder): \"%s\".",
                               static_cast<unsigned>(report.kind), report.employeeFolder.c_str());
+        case Outcome::NotBelowDatabase:
+            return fw::Format(L"Index record \"%s\": its folder is not below the database folder; passed over.",
+                              report.employeeFolder.c_str());
         case Outcome::ProfileUnreadable:
             return fw::Format(L"Index record \"%s\": its patient.profile is missing or cannot be read (%s).",
                               report.employeeFolder.c_str(), folder.c_str());
