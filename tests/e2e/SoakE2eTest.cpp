@@ -40,21 +40,23 @@ struct Visits {
     unsigned made = 0, admitted = 0, refused = 0, unknown = 0, unrecorded = 0;
 };
 
-// Wine 8's DirectShow keeps, in the process that uses it, one registry key open for every
-// enumeration of the video input category and for every device it hands out from it, and
-// one event for every filter graph made; the kiosk releases all of them (a program that
-// only makes and releases a graph or an enumerator shows the same). Those handles are
-// counted on their own: the keys by their name, the events by the graphs the simulated
+// Wine 8's DirectShow keeps, in the process that uses it, registry keys open for every
+// enumeration of the video input category and for every device it hands out from it (the
+// category's entries and, once the prefix has one, the user's device-enumerator cache),
+// and one event for every filter graph made; the kiosk releases all of them (a program
+// that only makes and releases a graph or an enumerator shows the same). Those handles are
+// counted on their own: the keys by their names, the events by the graphs the simulated
 // camera saw connected.
-bool IsVideoInputKey(const std::wstring& handle) {
-    return handle.rfind(L"Key ", 0) == 0 &&
-           handle.find(L"{860BB310-5D01-11D0-BD3B-00A0C911CE86}") != std::wstring::npos;
+bool IsDeviceEnumeratorKey(const std::wstring& handle) {
+    const bool key = handle.rfind(L"Key ", 0) == 0;
+    return key && (handle.find(L"{860BB310-5D01-11D0-BD3B-00A0C911CE86}") != std::wstring::npos ||
+                   handle.find(L"\\ActiveMovie\\devenum") != std::wstring::npos);
 }
 
 struct Sample {
     ULONGLONG secondsIn;
     long handles;
-    long videoInputKeys;
+    long enumeratorKeys;
     long graphs;
     std::uint64_t privateBytes;
     long threads;
@@ -64,7 +66,7 @@ struct Sample {
 
 // The figures that must not grow: the smallest reading of a span, so that what one
 // moment holds (a photo being saved, a background being loaded) does not count as growth.
-long OwnHandles(const Sample& s) { return s.handles - s.videoInputKeys - s.graphs; }
+long OwnHandles(const Sample& s) { return s.handles - s.enumeratorKeys - s.graphs; }
 
 struct Floor {
     long handles = 0, threads = 0, gdi = 0, gdiplus = 0;
@@ -158,7 +160,7 @@ protected:
         Sample s{(::GetTickCount64() - start) / 1000, HandleCount(kiosk_.Id()), 0, cameraArea_->connections,
                  CommittedPrivateBytes(kiosk_.Handle()), ThreadCount(kiosk_.Id()), {}, visits};
         for (const auto& [handle, count] : HandleCountsByName(kiosk_.Id()))
-            if (IsVideoInputKey(handle)) s.videoInputKeys += count;
+            if (IsDeviceEnumeratorKey(handle)) s.enumeratorKeys += count;
         ReadObjectCounts(kiosk_.Id(), s.objects);
         return s;
     }
@@ -170,7 +172,7 @@ protected:
     }
     static void Print(const Sample& s) {
         std::printf("%7llu %7ld %6ld %6ld %6ld %9.2f %7ld %5ld %7ld %6ld %8ld %6u %8u %7u %7u\n", s.secondsIn,
-                    s.handles, s.videoInputKeys + s.graphs, s.graphs, OwnHandles(s), s.privateBytes / 1048576.0,
+                    s.handles, s.enumeratorKeys + s.graphs, s.graphs, OwnHandles(s), s.privateBytes / 1048576.0,
                     s.threads, s.objects.gdiLive, s.objects.gdiMade, s.objects.gdiplusLive, s.objects.gdiplusMade,
                     s.visits.made, s.visits.admitted, s.visits.refused, s.visits.unknown);
         std::fflush(stdout);
@@ -216,7 +218,13 @@ TEST_F(KioskSoak, HandlesMemoryThreadsAndDrawingObjectsStayFlat) {
         }
         WaitUntil([&] { return ::GetTickCount64() >= std::min({nextVisit, nextSample, end}); }, 600000, 100);
     }
-    ASSERT_TRUE(kiosk_.IsRunning()) << "the kiosk ended during the run";
+    if (!kiosk_.IsRunning()) {
+        // Kept for the reader: the fixture wipes the program folder with the log in it.
+        const std::wstring kept = BinFolder() + L"\\kiosk-soak-ended.log";
+        ::CopyFileW(log_.c_str(), kept.c_str(), FALSE);
+        FAIL() << "the kiosk ended during the run with exit code " << kiosk_.ExitCode() << " after "
+               << visits.made << " visits; its work log is kept as " << WideToUtf8(kept);
+    }
     samples.push_back(Take(start, visits));
     Print(samples.back());
     // What changed, kind by kind, for the reader who looks for a leak.
