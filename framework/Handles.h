@@ -1,26 +1,37 @@
 #pragma once
 // Small owners for Win32 handles: one class per kind of resource, move-only.
+#include "framework/ObjectCounts.h"
 #include "framework/Win32.h"
 
 #include <utility>
 
 namespace fw {
 
-// Owner of a handle; Traits gives its type, its "no handle" value and how to close it.
+// Owner of a handle; Traits gives its type, its "no handle" value and how to close it,
+// and for the kinds the program counts (framework/ObjectCounts.h) a Count(delta) told of
+// every handle taken into an owner and every one leaving it.
 template <typename Traits>
 class ScopedHandle {
     using H = typename Traits::Type;
     static H Invalid() { return Traits::Invalid(); }
-
+    static constexpr bool kCounted = requires { Traits::Count(LONG{1}); };
+    static void Count(H h, LONG delta) {
+        if constexpr (kCounted) {
+            if (h != Invalid()) Traits::Count(delta);
+        }
+    }
 
 public:
     ScopedHandle() = default;
-    explicit ScopedHandle(H h) : h_(h) {}
+    explicit ScopedHandle(H h) : h_(h) { Count(h_, 1); }
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
     ScopedHandle(ScopedHandle&& o) noexcept : h_(std::exchange(o.h_, Invalid())) {}
     ScopedHandle& operator=(ScopedHandle&& o) noexcept {
-        if (this != &o) reset(std::exchange(o.h_, Invalid()));
+        if (this != &o) {
+            reset();
+            h_ = std::exchange(o.h_, Invalid());  // moved, not taken: counted once already
+        }
         return *this;
     }
     ~ScopedHandle() { reset(); }
@@ -28,14 +39,22 @@ public:
     H get() const { return h_; }
     bool valid() const { return h_ != Invalid(); }
     explicit operator bool() const { return valid(); }
-    H release() { return std::exchange(h_, Invalid()); }
+    H release() {
+        Count(h_, -1);
+        return std::exchange(h_, Invalid());
+    }
     void reset() { reset(Invalid()); }
     void reset(H h) {
-        if (h_ != Invalid()) Traits::Close(h_);
+        if (h_ != Invalid()) {
+            Traits::Close(h_);
+            Count(h_, -1);
+        }
         h_ = h;
+        Count(h_, 1);
     }
-    // For out-parameters: frees what is held and hands out the slot.
-    H* put() {
+    // For out-parameters: frees what is held and hands out the slot (not for counted
+    // kinds, whose owner would never see the handle arrive).
+    H* put() requires(!kCounted) {
         reset();
         return &h_;
     }
@@ -50,6 +69,11 @@ struct HandleTraits {
     using Type = T;
     static T Invalid() { return MinusOneIsInvalid ? reinterpret_cast<T>(-1) : T{}; }
     static void Close(T h) { CloseFn(h); }
+};
+// A GDI kind: its owners are counted.
+template <typename T, void (*CloseFn)(T)>
+struct GdiTraits : HandleTraits<T, CloseFn> {
+    static void Count(LONG delta) { CountGdiObject(delta); }
 };
 inline void CloseKernel(HANDLE h) { ::CloseHandle(h); }
 inline void CloseFind(HANDLE h) { ::FindClose(h); }
@@ -68,15 +92,15 @@ using UniqueFile = ScopedHandle<detail::HandleTraits<HANDLE, detail::CloseKernel
 using UniqueFind = ScopedHandle<detail::HandleTraits<HANDLE, detail::CloseFind, true>>;
 using UniqueKey = ScopedHandle<detail::HandleTraits<HKEY, detail::CloseKey>>;
 using UniqueLibrary = ScopedHandle<detail::HandleTraits<HMODULE, detail::CloseLibrary>>;
-using UniqueMemDc = ScopedHandle<detail::HandleTraits<HDC, detail::DeleteMemDc>>;
+using UniqueMemDc = ScopedHandle<detail::GdiTraits<HDC, detail::DeleteMemDc>>;
 using UniqueIcon = ScopedHandle<detail::HandleTraits<HICON, detail::DestroyIconHandle>>;
 // A window the program created without an object of its own (a plain label).
 using UniqueWindow = ScopedHandle<detail::HandleTraits<HWND, detail::DestroyWindowHandle>>;
 
 // GDI object (pen, brush, font, bitmap, region) of a known type.
 template <typename T>
-class ScopedGdiObj : public ScopedHandle<detail::HandleTraits<HGDIOBJ, detail::DeleteGdi>> {
-    using Base = ScopedHandle<detail::HandleTraits<HGDIOBJ, detail::DeleteGdi>>;
+class ScopedGdiObj : public ScopedHandle<detail::GdiTraits<HGDIOBJ, detail::DeleteGdi>> {
+    using Base = ScopedHandle<detail::GdiTraits<HGDIOBJ, detail::DeleteGdi>>;
 
 public:
     ScopedGdiObj() = default;

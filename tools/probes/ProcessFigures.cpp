@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -24,6 +25,16 @@ struct HandleTable {
     HandleEntry entries[1];
 };
 constexpr ULONG kSystemHandleInformation = 16;
+constexpr ULONG kObjectNameInformation = 1;
+constexpr ULONG kObjectTypeInformation = 2;
+using QueryObject = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+
+// What NtQueryObject's name and type classes return first: a counted string.
+struct CountedText {
+    USHORT length;
+    USHORT room;
+    PWSTR text;
+};
 constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
 using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
 
@@ -41,10 +52,14 @@ std::uint64_t CommittedPrivateBytes(HANDLE process) {
     return total;
 }
 
-long HandleCount(DWORD processId) {
+namespace {
+
+// Calls back with every entry of the system's handle table; false when it cannot be read.
+template <typename Each>
+bool ForEachHandle(Each each) {
     const auto query = reinterpret_cast<QuerySystemInformation>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (!query) return -1;
+    if (!query) return false;
     std::vector<unsigned char> buffer(1 << 16);
     for (int attempt = 0; attempt < 16; ++attempt) {
         ULONG needed = 0;
@@ -53,17 +68,63 @@ long HandleCount(DWORD processId) {
             buffer.resize(std::max<size_t>(buffer.size() * 2, needed + 4096));
             continue;
         }
-        if (status < 0) return -1;
+        if (status < 0) return false;
         const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-        long count = 0;
-        // The table's process IDs are 16 bits wide; Wine's and Windows' IDs of a test's
-        // processes fit.
-        for (ULONG i = 0; i < table->count; ++i) {
-            if (table->entries[i].processId == static_cast<USHORT>(processId)) ++count;
-        }
-        return count;
+        for (ULONG i = 0; i < table->count; ++i) each(table->entries[i]);
+        return true;
     }
-    return -1;
+    return false;
+}
+
+}  // namespace
+
+long HandleCount(DWORD processId) {
+    long count = 0;
+    // The table's process IDs are 16 bits wide; Wine's and Windows' IDs of a test's
+    // processes fit.
+    const bool read = ForEachHandle([&](const HandleEntry& entry) {
+        if (entry.processId == static_cast<USHORT>(processId)) ++count;
+    });
+    return read ? count : -1;
+}
+
+
+namespace {
+
+std::wstring ObjectText(QueryObject query, HANDLE object, ULONG what) {
+    alignas(8) unsigned char buffer[4096];
+    ULONG length = 0;
+    if (query(object, what, buffer, sizeof(buffer) - 2, &length) < 0) return {};
+    const auto* text = reinterpret_cast<const CountedText*>(buffer);
+    return text->text ? std::wstring(text->text, text->length / sizeof(wchar_t)) : std::wstring();
+}
+
+}  // namespace
+
+std::map<std::wstring, long> HandleCountsByName(DWORD processId) {
+    std::map<std::wstring, long> counts;
+    const auto query = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    const fw::UniqueHandle process(::OpenProcess(PROCESS_DUP_HANDLE, FALSE, processId));
+    if (!query || !process) return counts;
+    ForEachHandle([&](const HandleEntry& entry) {
+        if (entry.processId != static_cast<USHORT>(processId)) return;
+        fw::UniqueHandle copy;
+        HANDLE made = nullptr;
+        if (!::DuplicateHandle(process.get(), reinterpret_cast<HANDLE>(static_cast<ULONG_PTR>(entry.handle)),
+                               ::GetCurrentProcess(), &made, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
+            ++counts[L"?"];
+            return;
+        }
+        copy.reset(made);
+        std::wstring kind = ObjectText(query, copy.get(), kObjectTypeInformation);
+        if (kind != L"File") {
+            const std::wstring name = ObjectText(query, copy.get(), kObjectNameInformation);
+            if (!name.empty()) kind += L" " + name;
+        }
+        ++counts[kind];
+    });
+    return counts;
 }
 
 long ThreadCount(DWORD processId) {
@@ -76,4 +137,14 @@ long ThreadCount(DWORD processId) {
         if (entry.th32OwnerProcessID == processId) ++count;
     }
     return count;
+}
+
+bool ReadObjectCounts(DWORD processId, fw::ObjectCounts& counts) {
+    const fw::UniqueHandle mapping(::OpenFileMappingW(FILE_MAP_READ, FALSE, fw::ObjectCountsName(processId).c_str()));
+    if (!mapping) return false;
+    const void* view = ::MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, sizeof(fw::ObjectCounts));
+    if (!view) return false;
+    std::memcpy(&counts, view, sizeof(counts));
+    ::UnmapViewOfFile(view);
+    return counts.version == fw::kObjectCountsVersion;
 }
