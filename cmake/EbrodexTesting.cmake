@@ -35,6 +35,21 @@ add_test(NAME wine_prefix_teardown
          COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh down)
 set_tests_properties(wine_prefix_teardown PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
 
+# Every test exe links the crash guard (tests/support/CrashGuard.cpp): an unhandled
+# exception ends it with a failure code and a line naming the exception.
+function(ebrodex_guard_test_exe target)
+  target_link_libraries(${target} PRIVATE ebx_crash_guard)
+endfunction()
+
+# ebrodex_gtest_command(<out-var> <exe target> [args ...]): the ctest command line that runs a
+# GoogleTest exe under Wine and passes only when it ends with code 0 and prints GoogleTest's
+# closing "[  PASSED  ]" line (tests/support/run-gtest.sh). The caller's environment decides
+# the prefix and display (the build tree's, or the suite's own: ebrodex_add_test OWN_PREFIX).
+function(ebrodex_gtest_command out target)
+  set(${out} ${CMAKE_SOURCE_DIR}/tests/support/run-gtest.sh ${EBX_WINE_LOADER} $<TARGET_FILE:${target}>
+             --gtest_color=no ${ARGN} PARENT_SCOPE)
+endfunction()
+
 # ebrodex_add_test(<name> SOURCES ... [LIBS ...] [E2E] [TIMEOUT s] [RESOURCE_LOCK name])
 # One test exe, one ctest entry, run under Wine in the build tree's prefix.
 function(ebrodex_add_test name)
@@ -44,10 +59,12 @@ function(ebrodex_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} gmock gtest_main)
+  ebrodex_guard_test_exe(${name})
   if(T_DEPENDS)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  ebrodex_gtest_command(command ${name})
+  add_test(NAME ${name} COMMAND env ${EBX_WINE_ENV} ${command})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
