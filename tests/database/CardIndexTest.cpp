@@ -89,6 +89,32 @@ TEST_F(CardIndexTest, RecordsAreScrambledWithOneMaskAfterTheHeader) {
     EXPECT_EQ(0, std::memcmp(index.Data() + 1, plain.data(), plain.size()));
 }
 
+// Known bytes of a card index with one employee record, written out by hand from the
+// format: the header 03, then the record with every byte XORed with the mask 0xA7 that
+// every database's index uses. Plain, the record reads
+//   1D 00 | 02 | 13 00 | 17 00 | 07 00 00 00 | 3C 2B 1A 00 00 00 00 00 | 41 00 00 00 | 2F 04 3D 04 00 00
+//   length 29, employee, text 1 at 19, text 2 at 23, ID 7, card 1A2B3C, "A", "Ян".
+// A different mask would read only indexes of its own writing, so it is pinned here.
+const std::string kKnownIndex = {
+    '\x03',                                                                  // header: version 3
+    '\xBA', '\xA7', '\xA5', '\xB4', '\xA7', '\xB0', '\xA7',                   // length, kind, offsets
+    '\xA0', '\xA7', '\xA7', '\xA7',                                           // employee ID
+    '\x9B', '\x8C', '\xBD', '\xA7', '\xA7', '\xA7', '\xA7', '\xA7',               // card number
+    '\xE6', '\xA7', '\xA7', '\xA7',                                           // "A"
+    '\x88', '\xA3', '\x9A', '\xA3', '\xA7', '\xA7',                               // "Ян"
+};
+const CardIndexRecord kKnownRecord{2, 7, 0x1A2B3C, L"A", L"Ян"};
+
+TEST_F(CardIndexTest, KnownIndexBytesReadAsTheirRecord) {
+    CardIndex& index = LoadedFrom(kKnownIndex);
+    ASSERT_TRUE(index.HasData());
+    EXPECT_EQ(Walk(index), Expected({kKnownRecord}));
+}
+
+TEST_F(CardIndexTest, TheWriterProducesTheKnownIndexBytes) {
+    EXPECT_EQ(BuildCardIndexFile(std::vector<CardIndexRecord>{kKnownRecord}), kKnownIndex);
+}
+
 TEST_F(CardIndexTest, RecordLayoutMatchesItsLengthAndOffsetFields) {
     const CardIndexRecord record{2, 0x01020304, 0x1122334455667788ull, L"ab", L"xyz"};
     const std::string bytes = EncodeCardRecord(record);
