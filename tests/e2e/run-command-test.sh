@@ -51,7 +51,7 @@ wait_until() {  # wait_until <seconds> <command...>
 
 # A copy of the build tree's template prefix (made by the test fixture; no new boot): no
 # COM port or webcam the other tests register is in it.
-env WINEPREFIX="$prefix" "$root/tools/wine-prefix.sh" copy "$template"
+prefix_tool copy "$template"
 
 nothing_running() { [ -z "$(prefix_tool running)" ]; }
 nothing_marked() { [ -z "$(marked)" ]; }
