@@ -5,7 +5,7 @@
 #include "tests/database/CardIndexFiles.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <gtest/gtest.h>
 

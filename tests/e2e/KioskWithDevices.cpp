@@ -4,7 +4,7 @@
 #include "database/ConnectionFiles.h"
 #include "database/TestStamp.h"
 #include "storage/CKVTKeyFile.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 namespace testing_support {
 

@@ -4,7 +4,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <commctrl.h>
 

@@ -1,7 +1,7 @@
 // The program's folders: where they are, which get created, which start empty.
 #include "framework/Win32.h"
 #include "storage/DataFolders.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 
 #include <gtest/gtest.h>
 

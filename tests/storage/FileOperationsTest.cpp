@@ -1,7 +1,7 @@
 // Shell file operations and path helpers.
 #include "framework/Win32.h"
 #include "storage/FileOperations.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>

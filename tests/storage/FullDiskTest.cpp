@@ -2,7 +2,7 @@
 #include "framework/Win32.h"
 #include "storage/MeasureRecord.h"
 #include "storage/ProductFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Reading and writing the profile file format: lines, entries, comments, forms.
 #include "storage/CKVTKeyFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>

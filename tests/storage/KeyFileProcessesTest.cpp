@@ -4,7 +4,7 @@
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/storage/KeyFileChecks.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/SaveVersions.h"
 #include "tests/storage/ScratchFolder.h"
 

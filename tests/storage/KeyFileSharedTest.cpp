@@ -5,7 +5,7 @@
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/storage/KeyFileChecks.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>

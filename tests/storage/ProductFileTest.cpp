@@ -1,7 +1,7 @@
 // Product-coded data files: the product table and the "quodex" layout.
 #include "framework/Win32.h"
 #include "storage/ProductFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -31,8 +31,8 @@
 #include "tests/support/TesterSimControl.h"
 #include "tools/benchmarks/BenchmarkClock.h"
 #include "tools/benchmarks/BenchmarkFiles.h"
-#include "tools/fixtures/PhotoLikePicture.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/PhotoLikePicture.h"
+#include "tests/support/SampleDatabase.h"
 #include "tools/indexer/CardIndexWriter.h"
 
 #include <algorithm>

@@ -16,7 +16,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "kiosk/screen/ScreenLayout.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/fixtures/PhotoLikePicture.h"
+#include "tests/support/PhotoLikePicture.h"
 
 #include <gtest/gtest.h>
 
