@@ -4,6 +4,7 @@
 #include "framework/ExceptionText.h"
 #include "framework/Handles.h"
 #include "framework/WideFormat.h"
+#include "storage/FolderListing.h"
 
 #include <dbghelp.h>
 
@@ -93,15 +94,13 @@ void CrashRecorder::Install(const std::wstring& dumpFolder) {
 
 void CrashRecorder::PruneDumps(const std::wstring& folder, std::size_t keep) {
     std::vector<std::pair<ULONGLONG, std::wstring>> dumps;  // last write, name
-    WIN32_FIND_DATAW data{};
-    fw::UniqueFind find(::FindFirstFileW((folder + kDumpPattern).c_str(), &data));
-    if (!find) return;
-    do {
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-        const ULONGLONG written =
-            (static_cast<ULONGLONG>(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime;
-        dumps.emplace_back(written, data.cFileName);
-    } while (::FindNextFileW(find.get(), &data));
+    ForEachEntry(folder + kDumpPattern, [&](const WIN32_FIND_DATAW& entry) {
+        if (!IsFolderEntry(entry)) {
+            const FILETIME& t = entry.ftLastWriteTime;
+            dumps.emplace_back((static_cast<ULONGLONG>(t.dwHighDateTime) << 32) | t.dwLowDateTime, entry.cFileName);
+        }
+        return true;
+    });
     if (dumps.size() <= keep) return;
     std::sort(dumps.begin(), dumps.end(), [](const auto& a, const auto& b) { return a > b; });  // newest first
     for (auto it = dumps.begin() + static_cast<std::ptrdiff_t>(keep); it != dumps.end(); ++it) {

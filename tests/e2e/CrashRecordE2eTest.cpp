@@ -3,6 +3,7 @@
 // names the exception, a minidump lands in the data folder beside the newest earlier ones,
 // and the process ends with a failure code.
 #include "tests/app/TerminalLog.h"
+#include "tests/support/RawFiles.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 
@@ -18,31 +19,20 @@ namespace {
 const std::wstring kCrashLine = L"Terminal crashed: exception 0xC0000005 at EbrodexCrashing.exe+0x";
 
 std::set<std::wstring> DumpsIn(const std::wstring& folder) {
-    std::set<std::wstring> names;
-    WIN32_FIND_DATAW data{};
-    HANDLE find = ::FindFirstFileW((folder + L"\\Ebrodex-*.dmp").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do names.insert(data.cFileName);
-    while (::FindNextFileW(find, &data));
-    ::FindClose(find);
-    return names;
+    std::set<std::wstring> dumps;
+    for (const std::wstring& name : FolderListing(folder)) {
+        if (name.rfind(L"Ebrodex-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == L".dmp") {
+            dumps.insert(name);
+        }
+    }
+    return dumps;
 }
 
 // A dump of an earlier crash, written the given number of days ago.
-void WriteOldDump(const std::wstring& name, int daysAgo) {
+void WriteOldDump(const std::wstring& name, unsigned daysAgo) {
     const std::wstring path = DataFolderPath() + L"\\" + name;
     ASSERT_TRUE(WriteFileBytes(path, "MDMP earlier"));
-    FILETIME now{};
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER t{};
-    t.LowPart = now.dwLowDateTime;
-    t.HighPart = now.dwHighDateTime;
-    t.QuadPart -= static_cast<ULONGLONG>(daysAgo) * 24 * 3600 * 10000000ull;
-    const FILETIME then{t.LowPart, t.HighPart};
-    HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &then));
-    ::CloseHandle(file);
+    ASSERT_TRUE(SetWrittenAgo(path, daysAgo * 24 * 3600));
 }
 
 class TerminalCrash : public ::testing::Test {
@@ -67,7 +57,7 @@ TEST_F(TerminalCrash, LogsOneLineKeepsTheNewestDumpsAndEndsWithAFailure) {
     // Six dumps of earlier crashes, the oldest first: with the new one, the two oldest go.
     const std::vector<std::wstring> earlier = {L"Ebrodex-a.dmp", L"Ebrodex-b.dmp", L"Ebrodex-c.dmp",
                                                L"Ebrodex-d.dmp", L"Ebrodex-e.dmp", L"Ebrodex-f.dmp"};
-    for (size_t i = 0; i < earlier.size(); ++i) WriteOldDump(earlier[i], static_cast<int>(10 - i));
+    for (size_t i = 0; i < earlier.size(); ++i) WriteOldDump(earlier[i], static_cast<unsigned>(10 - i));
     const std::wstring log = folder_ + L"\\Ebrodex.log";
     const std::wstring trigger = folder_ + L"\\crash-now";
     ASSERT_TRUE(process_.Start(folder_ + L"\\EbrodexCrashing.exe", {L"/logging"}, folder_,
