@@ -47,23 +47,7 @@ public:
     }
     // The main dialog once it is visible (nullptr when none shows in time); the kiosk keeps
     // hidden dialogs of its own besides.
-    HWND WaitForDialog() {
-        HWND found = nullptr;
-        WaitUntil(
-            [&] {
-                for (HWND window : process_.TopWindows()) {
-                    wchar_t name[64] = {};
-                    ::GetClassNameW(window, name, 64);
-                    if (wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(window)) {
-                        found = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            20000);
-        return dialog_ = found;
-    }
+    HWND WaitForDialog() { return dialog_ = process_.WaitForVisibleWindow(L"#32770", 20000); }
     // Ends it by the close command; true when it ended in time.
     bool Close() {
         if (dialog_) process_.Close(dialog_);

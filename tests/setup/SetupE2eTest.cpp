@@ -81,20 +81,7 @@ protected:
         return process_.StartRaw(exe, QuoteArgument(exe) + L" " + arguments, program_);
     }
     // The kiosk keeps a second, hidden dialog (its setup holder): wait for a shown one.
-    HWND WaitForVisibleDialog() {
-        HWND shown = nullptr;
-        WaitUntil(
-            [&] {
-                for (HWND window : process_.TopWindows()) {
-                    wchar_t name[16] = {};
-                    ::GetClassNameW(window, name, 16);
-                    if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) shown = window;
-                }
-                return shown != nullptr;
-            },
-            30000);
-        return shown;
-    }
+    HWND WaitForVisibleDialog() { return process_.WaitForVisibleWindow(L"#32770", 30000); }
 
     std::wstring data_;
     std::wstring program_;
