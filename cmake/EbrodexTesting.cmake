@@ -32,8 +32,12 @@ set(EBX_WINE_ENV
 # made by the set-up beside the tree's prefix, and never run in.
 set(EBX_WINE_TEMPLATE ${CMAKE_BINARY_DIR}/wine-template)
 set(EBX_OWN_PREFIXES ${CMAKE_BINARY_DIR}/prefixes)
+# Only the end-to-end suites copy it.
+if(EBX_E2E)
+  set(_ebx_template_env EBX_WINE_TEMPLATE=${EBX_WINE_TEMPLATE})
+endif()
 add_test(NAME wine_prefix_setup
-         COMMAND env ${EBX_WINE_ENV} EBX_WINE_TEMPLATE=${EBX_WINE_TEMPLATE} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh up)
+         COMMAND env ${EBX_WINE_ENV} ${_ebx_template_env} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh up)
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_prefix_teardown
          COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh down)

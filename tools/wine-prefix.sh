@@ -7,7 +7,7 @@
 # the first Wine process of a run is never a test.
 # With EBX_WINE_TEMPLATE set, "up" also makes that folder a prefix of the same kind (once,
 # and leaves no server running on it): the template that suites with a prefix of their own
-# copy ("copy").
+# copy ("copy"); a missing or broken WINEPREFIX is then made as such a copy too.
 # "copy TEMPLATE" makes WINEPREFIX a fresh copy of the template: Wine's DLL folders as hard
 # links (no run writes there), everything else copied; no new boot.
 # "down" stops the prefix's wineserver and the Xvfb that "up" started.
@@ -122,8 +122,9 @@ copy_prefix() {
 case "${1:-up}" in
   up)
     start_display
-    if [ -n "${EBX_WINE_TEMPLATE:-}" ] && ! prefix_ready "$EBX_WINE_TEMPLATE"; then
-      (WINEPREFIX=$EBX_WINE_TEMPLATE make_prefix)
+    if [ -n "${EBX_WINE_TEMPLATE:-}" ]; then
+      prefix_ready "$EBX_WINE_TEMPLATE" || (WINEPREFIX=$EBX_WINE_TEMPLATE make_prefix)
+      prefix_ready "$WINEPREFIX" || copy_prefix "$EBX_WINE_TEMPLATE"
     fi
     make_prefix
     # Kept alive between test processes; with no output handle of ours, so the
