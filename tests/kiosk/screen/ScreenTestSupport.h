@@ -17,8 +17,9 @@ std::unique_ptr<Gdiplus::Bitmap> SolidPicture(int width, int height, std::uint32
 // A picture with a horizontal and a vertical colour ramp, so scaling errors show.
 std::unique_ptr<Gdiplus::Bitmap> RampPicture(int width, int height, std::uint32_t seed);
 
-// The picture's pixels as premultiplied 0xAARRGGBB, top row first.
-std::vector<std::uint32_t> PixelsOf(Gdiplus::Bitmap& picture);
+// The picture's pixels as premultiplied 0xAARRGGBB, top row first (or straight ones with
+// PixelFormat32bppARGB).
+std::vector<std::uint32_t> PixelsOf(Gdiplus::Bitmap& picture, Gdiplus::PixelFormat format = PixelFormat32bppPARGB);
 
 bool SavePicture(Gdiplus::Bitmap& picture, const std::wstring& path, const wchar_t* mimeType);
 bool SavePixels(const std::uint32_t* pixels, int width, int height, const std::wstring& path);
