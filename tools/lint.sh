@@ -59,7 +59,7 @@ blocks() {
     function flush() { if (block != "" && !(head in seen)) { seen[head] = 1; printf "%s", block } block = "" }
     /^[^ ].*:[0-9]+:[0-9]+: (warning|error): / { flush(); head = $0; sub(root, "", head); block = head "\n"; next }
     /^[^ ].*:[0-9]+:[0-9]+: note: / { if (block != "") { line = $0; sub(root, "", line); block = block line "\n" } next }
-    /^(\[[0-9]+\/[0-9]+\]|FAILED:|ninja:|[0-9]+ (warning|error)s? generated)/ { flush(); next }
+    /^(\[[0-9]+\/[0-9]+\]|FAILED:|ninja:|[0-9]+ (warning|error)s?( and [0-9]+ errors?)? generated|Error while processing)/ { flush(); next }
     { if (block != "") block = block $0 "\n" }
     END { flush() }' "$@"
 }
@@ -75,12 +75,13 @@ fi
 
 echo "== lint: clang-tidy with .clang-tidy, $jobs files at once"
 # A file's result is kept under the hash of what clang-tidy would read: its command, the
-# preprocessed text with comments (NOLINT ones included), the configuration and the tool's
-# version. A run thus analyses again only the files that a change reaches.
+# preprocessed text with its macros and comments (NOLINT ones included), the .clang-tidy
+# files and the tool's version. A run thus analyses again only the files a change reaches.
 tidy_status=0
-python3 - "$tree" "$out" "$root" "^$root/($folders)/" "$jobs" <<'EOF' || tidy_status=$?
-import concurrent.futures, hashlib, json, os, shlex, shutil, subprocess, sys
-tree, out, root, header_filter, jobs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+python3 - "$tree" "$out" "$root" "$folders" "$jobs" <<'EOF' || tidy_status=$?
+import concurrent.futures, glob, hashlib, json, os, shlex, shutil, subprocess, sys
+tree, out, root, folders, jobs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+header_filter = '^' + root + '/(' + folders + ')/'
 cache = os.path.join(tree, 'tidy-cache')
 os.makedirs(cache, exist_ok=True)
 def target(entry):
@@ -89,13 +90,18 @@ def target(entry):
 commands = {target(e): e for e in json.load(open(os.path.join(tree, 'compile_commands.json'))) if ' -o ' in e['command']}
 tool = ['clang-tidy', '--quiet', '-p', tree, '--header-filter=' + header_filter, '--extra-arg=-w']
 salt = subprocess.run(['clang-tidy', '--version'], capture_output=True, text=True).stdout
-salt += open(os.path.join(root, '.clang-tidy')).read() + repr(tool)
+configs = [os.path.join(root, '.clang-tidy')]
+for folder in folders.split('|'):
+    configs += sorted(glob.glob(os.path.join(root, folder, '**', '.clang-tidy'), recursive=True))
+for config in configs:
+    salt += config + open(config).read()
+salt += repr(tool)
 
 def key(path, entry):
     words = shlex.split(entry['command'])
     at = words.index('-o')
     words = words[:at] + words[at + 2:]
-    words = [w for w in words if w != '-c' and w != path] + ['-E', '-C', '-w', '-o', '-', path]
+    words = [w for w in words if w != '-c' and w != path] + ['-E', '-CC', '-dD', '-w', '-o', '-', path]
     text = subprocess.run(words, cwd=entry['directory'], capture_output=True).stdout
     return hashlib.sha256(salt.encode() + entry['command'].encode() + text).hexdigest()
 
@@ -125,8 +131,8 @@ for name in os.listdir(cache):  # results of files as they no longer are
         os.remove(os.path.join(cache, name))
 print('%d files analysed, %d unchanged since an earlier run' %
       (sum(1 for _, cached in results.values() if not cached), sum(1 for _, cached in results.values() if cached)))
-if failed:
-    print('clang-tidy failed on: ' + ' '.join(failed))
+for source in failed:  # its errors are among the findings below; the whole output is here
+    print('clang-tidy failed on %s: %s' % (source, os.path.join(out, 'tidy', source.replace('/', '_') + '.log')))
 sys.exit(1 if failed else 0)
 EOF
 shopt -s nullglob

@@ -41,7 +41,8 @@ struct Tap {
 };
 
 Tap TapAt(int target, int start, int targetLength, int photoLength) {
-    const float at = static_cast<float>(target - start) * (static_cast<float>(photoLength) / static_cast<float>(targetLength));
+    const float scale = static_cast<float>(photoLength) / static_cast<float>(targetLength);
+    const float at = static_cast<float>(target - start) * scale;
     Tap tap;
     tap.first = static_cast<int>(at);
     tap.second = at > static_cast<float>(tap.first) ? tap.first + 1 : tap.first;
