@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # lint.sh: a second opinion on the product beside GCC's. Builds every product source file
-# of the shipped 32-bit target with clang (-Wall -Wextra, a warning fails it), then runs
+# of the shipped 32-bit target with clang (-Wall -Wextra and
+# -Wdeprecated-copy-with-user-provided-dtor; a warning fails it), then runs
 # clang-tidy with the checked-in .clang-tidy over the same files, in parallel. Prints each
 # warning and finding once, with its file, line and check, and a count per check at the
 # end; exits non-zero when there is any.
@@ -18,10 +19,11 @@ folders='app|storage|database|devices|camera|kiosk|setup|update|restarter|framew
 started=$(date +%s)
 
 # -Werror keeps a file with a warning unbuilt, so the next run compiles and reports it again.
+# Beyond -Wall -Wextra: an implicit copy of a class with its own destructor (a double free).
 cmake -S "$root" -B "$tree" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-clang.cmake" \
       -DCMAKE_C_FLAGS="-fdiagnostics-absolute-paths -Werror" \
-      -DCMAKE_CXX_FLAGS="-fdiagnostics-absolute-paths -Werror" >/dev/null
+      -DCMAKE_CXX_FLAGS="-fdiagnostics-absolute-paths -Werror -Wdeprecated-copy-with-user-provided-dtor" >/dev/null
 out=$tree/lint
 rm -rf "$out" && mkdir -p "$out/tidy"
 
@@ -64,7 +66,7 @@ blocks() {
     END { flush() }' "$@"
 }
 
-echo "== lint: clang -Wall -Wextra, $count product files"
+echo "== lint: clang -Wall -Wextra -Wdeprecated-copy-with-user-provided-dtor, $count product files"
 compile_status=0
 cut -f2 "$out/units.txt" | xargs ninja -C "$tree" -k 0 -j "$jobs" >"$out/clang.log" 2>&1 || compile_status=$?
 blocks "$out/clang.log" >"$out/clang.txt"
