@@ -75,13 +75,14 @@ if [ "$compile_status" -ne 0 ] && [ ! -s "$out/clang.txt" ]; then
   tail -n 30 "$out/clang.log"  # a failure without a diagnostic (a missing tool, a broken tree)
 fi
 
+compiled=$(date +%s)
 echo "== lint: clang-tidy with .clang-tidy, $jobs files at once"
 # A file's result is kept under the hash of what clang-tidy would read: its command, the
 # preprocessed text with its macros and comments (NOLINT ones included), the .clang-tidy
 # files and the tool's version. A run thus analyses again only the files a change reaches.
 tidy_status=0
 python3 - "$tree" "$out" "$root" "$folders" "$jobs" <<'EOF' || tidy_status=$?
-import concurrent.futures, glob, hashlib, json, os, shlex, shutil, subprocess, sys
+import concurrent.futures, glob, hashlib, json, os, shlex, shutil, subprocess, sys, time
 tree, out, root, folders, jobs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 header_filter = '^' + root + '/(' + folders + ')/'
 cache = os.path.join(tree, 'tidy-cache')
@@ -115,6 +116,7 @@ def tidy(unit):
     used.add(kept)
     if os.path.exists(kept):
         shutil.copyfile(kept, log)
+        os.utime(kept)
         return True, True
     run = subprocess.run(tool + [path], capture_output=True, text=True)
     with open(log, 'w') as f:
@@ -128,9 +130,12 @@ units = [tuple(line.split('\t')) for line in open(os.path.join(out, 'units.txt')
 with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
     results = dict(zip((u[0] for u in units), pool.map(tidy, units)))
 failed = [s for s, (ok, _) in results.items() if not ok]
-for name in os.listdir(cache):  # results of files as they no longer are
-    if os.path.join(cache, name) not in used:
-        os.remove(os.path.join(cache, name))
+# Results unused for two weeks go (older states of files; a branch switched back to soon
+# finds its own still there).
+for name in os.listdir(cache):
+    kept = os.path.join(cache, name)
+    if kept not in used and time.time() - os.path.getmtime(kept) > 14 * 86400:
+        os.remove(kept)
 print('%d files analysed, %d unchanged since an earlier run' %
       (sum(1 for _, cached in results.values() if not cached), sum(1 for _, cached in results.values() if cached)))
 for source in failed:  # its errors are among the findings below; the whole output is here
@@ -142,7 +147,9 @@ blocks /dev/null "$out"/tidy/*.log >"$out/tidy.txt"
 cat "$out/tidy.txt"
 
 findings=$(cat "$out/clang.txt" "$out/tidy.txt" | grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' || true)
-echo "== lint: $findings warnings and findings in $(( $(date +%s) - started )) s"
+now=$(date +%s)
+echo "== lint: $findings warnings and findings in $((now - started)) s" \
+     "(configure and clang $((compiled - started)) s, clang-tidy $((now - compiled)) s)"
 if [ "$findings" -gt 0 ]; then
   cat "$out/clang.txt" "$out/tidy.txt" | sed -nE 's/^[^ ].*:[0-9]+:[0-9]+: (warning|error): .*\[([^]]+)\]$/\2/p' |
     sort | uniq -c | sort -rn
