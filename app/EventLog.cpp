@@ -44,7 +44,8 @@ void Append(const std::wstring& path, const std::wstring& text) {
     if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
         ::GetLastError() != NO_ERROR)
         return;
-    WriteBytes(file.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    const std::size_t bytes = text.size() * sizeof(wchar_t);
+    WriteBytes(file.get(), text.data(), static_cast<DWORD>(bytes));
 }
 
 std::wstring TimeText(const std::tm& time) {
@@ -90,7 +91,7 @@ void OpenLog(const std::wstring& path) {
 
 void Log(const wchar_t* format, ...) {
     if (LogPath.empty()) return;
-    va_list args;
+    va_list args{};
     va_start(args, format);
     const std::wstring message = fw::FormatV(format, args);
     va_end(args);

@@ -224,7 +224,7 @@ void CScreenComposer::Render(const ScreenModel& model) {
     const std::uint32_t* bg = model.background ? model.background->OnScreen(width_, height_, true) : nullptr;
     const std::uint32_t* next = bg && model.next ? model.next->OnScreen(width_, height_, false) : nullptr;
     const float level = std::clamp(model.fadeLevel, 0.0f, 1.0f);
-    const std::uint32_t fade = next ? static_cast<std::uint32_t>(level * 255.0f + 0.5f) : 0;
+    const std::uint32_t fade = next ? static_cast<std::uint32_t>(std::lround(level * 255.0f)) : 0;
 
     FrameKey frame{layerGeneration_, model.background ? model.background->Serial() : 0,
                    next ? model.next->Serial() : 0, fade};

@@ -31,7 +31,7 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t pos) {
     return result;
 }
 
-std::uint32_t Position(float fraction) { return static_cast<std::uint32_t>(fraction * 255.0f + 0.5f); }
+std::uint32_t Position(float fraction) { return static_cast<std::uint32_t>(std::lround(fraction * 255.0f)); }
 
 // Where one target column (or row) samples the photo: the pixel at or left of the point,
 // the one right of it (the same one on a whole position) and how far between them.
@@ -41,7 +41,8 @@ struct Tap {
 };
 
 Tap TapAt(int target, int start, int targetLength, int photoLength) {
-    const float at = static_cast<float>(target - start) * (static_cast<float>(photoLength) / targetLength);
+    const float scale = static_cast<float>(photoLength) / static_cast<float>(targetLength);
+    const float at = static_cast<float>(target - start) * scale;
     Tap tap;
     tap.first = static_cast<int>(at);
     tap.second = at > static_cast<float>(tap.first) ? tap.first + 1 : tap.first;
