@@ -71,6 +71,7 @@ CEbrodexDlg::~CEbrodexDlg() {
     purgeJob_.Wait();
     backgroundJob_.Wait();
     queuedResults_.Wait();
+    OnQueuedResultSaved();  // the saves whose notices came after the window had closed
     tester_.Close();
 }
 

@@ -222,15 +222,21 @@ public:
     int saved = 0;
 };
 
-TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
-    TestFolder database(L"queued-job-db"), data(L"queued-job-data");
-    ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
-    ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
-    CQueuedResultsJob job(data / L"ResultQueue");
-    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
-    QueueWindow window(job);
-    ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+// One queued red result for "emp" of a database, and a window on this thread to tell.
+class KioskQueuedResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
+        ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
+        ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
+        ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    }
+    TestFolder database{L"queued-job-db"}, data{L"queued-job-data"};
+    CQueuedResultsJob job{data / L"ResultQueue"};
+    QueueWindow window{job};
+};
 
+TEST_F(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     job.Retry({L"X:\\elsewhere"}, window.GetSafeHwnd(), {10, 10});
     job.Wait();
     EXPECT_FALSE(job.IsEmpty()) << "its database was not available";
@@ -245,9 +251,17 @@ TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
+// Each save writes a log line when the window hears of it: a window thread busy for
+// longer than a sent notice waits must still hear of it once it handles messages again.
+TEST_F(KioskQueuedResults, ASaveWhileTheWindowIsBusyIsToldOnceItHandlesMessagesAgain) {
+    job.Retry({database.path()}, window.GetSafeHwnd(), {10, 10});
+    job.Wait();  // busy: no message is handled until the job has ended
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return window.saved == 1; }));
+}
+
 // A result the data folder cannot take is held, counts as waiting, and is written to
 // the queue once the folder can be written (here a file stood where the queue's folder goes).
-TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
+TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     TestFolder data(L"queued-held-data");
     ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");
