@@ -16,7 +16,7 @@ number=$(( $(sed -n 's/^EBX_DISPLAY:[A-Z]*=://p' "$tree/CMakeCache.txt") + 1000 
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
 unset DISPLAY
 export EBX_RUN_PREFIX=$prefix EBX_RUN_DISPLAY=:$number EBX_RUN_DIR=$work EBX_RUN_SECONDS=6
-prefix_tool() { env WINEPREFIX="$prefix" DISPLAY=":$number" "$root/tools/wine-prefix.sh" "$@"; }
+prefix_tool() { env WINEPREFIX="$prefix" DISPLAY=":$number" "$root/tools/harness/wine-prefix.sh" "$@"; }
 
 marked() {
   local entry

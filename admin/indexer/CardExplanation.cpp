@@ -1,4 +1,4 @@
-#include "tools/indexer/CardExplanation.h"
+#include "admin/indexer/CardExplanation.h"
 
 #include "database/CardIndex.h"
 #include "database/ConnectionCheck.h"

@@ -2,7 +2,7 @@
 // Builds a database folder's card index "\database.$id" from its employee folders.
 // An employee folder holds "patient.profile"; every folder on the way to one is a group
 // folder. Records go depth first, parents before children, siblings sorted by name.
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <string>
 #include <vector>

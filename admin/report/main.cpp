@@ -6,8 +6,8 @@
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
 #include "storage/FileWriting.h"
-#include "tools/report/ReportWriters.h"
-#include "tools/report/TestReport.h"
+#include "admin/report/ReportWriters.h"
+#include "admin/report/TestReport.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Brings the tests' Wine prefix and its private X display up or down.
-#   env WINEPREFIX=... DISPLAY=:N WINELOADER=/usr/lib/wine/wine tools/wine-prefix.sh up|down|running|stop ...
+#   env WINEPREFIX=... DISPLAY=:N WINELOADER=/usr/lib/wine/wine tools/harness/wine-prefix.sh up|down|running|stop ...
 # "up" starts Xvfb on DISPLAY when nothing serves it, makes the prefix when it is
 # missing or broken (no 32-bit system folder), sets what a normal Windows has
 # (Arial and Microsoft Sans Serif fonts) and starts a persistent wineserver, so

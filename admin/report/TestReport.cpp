@@ -1,4 +1,4 @@
-#include "tools/report/TestReport.h"
+#include "admin/report/TestReport.h"
 
 #include "database/CardIndex.h"
 #include "database/TestStamp.h"

@@ -1,4 +1,4 @@
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include "database/CardIndexFormat.h"
 #include "framework/Win32.h"

@@ -1,4 +1,4 @@
-#include "tools/report/ReportWriters.h"
+#include "admin/report/ReportWriters.h"
 
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"

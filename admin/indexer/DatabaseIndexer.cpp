@@ -1,4 +1,4 @@
-#include "tools/indexer/DatabaseIndexer.h"
+#include "admin/indexer/DatabaseIndexer.h"
 
 #include "devices/CardText.h"
 #include "framework/Handles.h"

@@ -5,8 +5,8 @@
 // find, the employee of a card (hexadecimal or facility,number), without changing anything.
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
-#include "tools/indexer/CardExplanation.h"
-#include "tools/indexer/DatabaseIndexer.h"
+#include "admin/indexer/CardExplanation.h"
+#include "admin/indexer/DatabaseIndexer.h"
 
 #include <cstdio>
 

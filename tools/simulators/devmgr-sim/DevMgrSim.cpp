@@ -7,7 +7,7 @@
 // interface) and watch it (calls, states, live objects) through DevMgrSimArea.h.
 #include "devices/ComObject.h"
 #include "devices/PlainDispatch.h"
-#include "tools/devmgr-sim/DevMgrSimArea.h"
+#include "tools/simulators/devmgr-sim/DevMgrSimArea.h"
 
 #include <ocidl.h>
 #include <olectl.h>

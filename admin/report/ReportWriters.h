@@ -1,6 +1,6 @@
 #pragma once
 // The test report as a spreadsheet file and as one web page.
-#include "tools/report/TestReport.h"
+#include "admin/report/TestReport.h"
 
 #include <string>
 

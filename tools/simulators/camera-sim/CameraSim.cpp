@@ -6,7 +6,7 @@
 // first with a positive height, as a real device's RGB24 frames come. Tests drive it
 // (size, a device in use, no samples, a late first sample) and watch it (live
 // objects, threads, samples) through the area.
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include <dshow.h>
 #include <olectl.h>
