@@ -11,6 +11,7 @@
 # waits until they have gone.
 set -euo pipefail
 : "${WINEPREFIX:?}" "${DISPLAY:?}"
+source "$(dirname "${BASH_SOURCE[0]}")/pid-file.sh"
 WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
 wine_dir=/usr/lib/wine
 server=$wine_dir/wineserver
@@ -20,6 +21,11 @@ display_number=${display_number%%.*}
 pid_file="$WINEPREFIX.xvfb.pid"
 lock_pid() { tr -d ' ' <"/tmp/.X$display_number-lock" 2>/dev/null; }
 display_up() { [ -S "/tmp/.X11-unix/X$display_number" ] && kill -0 "$(lock_pid)" 2>/dev/null; }
+
+gone_late() {
+  echo "process $1 did not end" >&2
+  return 1
+}
 
 # A wineserver works in a folder named after its prefix's device and inode numbers.
 server_pid() {
@@ -32,22 +38,12 @@ server_pid() {
   return 0
 }
 
-wait_gone() {
-  local pid=$1 _
-  for _ in $(seq 1 300); do
-    kill -0 "$pid" 2>/dev/null || return 0
-    sleep 0.1
-  done
-  echo "process $pid did not end" >&2
-  return 1
-}
-
 stop_server() {
   local pid
   pid=$(server_pid)
   [ -n "$pid" ] || return 0
   "$server" -k 2>/dev/null || true
-  wait_gone "$pid" || { kill -9 "$pid" 2>/dev/null; wait_gone "$pid"; }
+  wait_gone "$pid" 300 || { kill -9 "$pid" 2>/dev/null; wait_gone "$pid" 300 || gone_late "$pid"; }
 }
 
 stop_display() {
@@ -55,18 +51,14 @@ stop_display() {
   display_up || return 0
   pid=$(lock_pid)
   kill "$pid" 2>/dev/null || true
-  wait_gone "$pid"
+  wait_gone "$pid" 300 || gone_late "$pid"
 }
 
 start_display() {
   display_up && return 0
   rm -f "/tmp/.X$display_number-lock" "/tmp/.X11-unix/X$display_number"
-  setsid Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-  echo $! >"$pid_file"
-  for _ in $(seq 1 100); do
-    [ -S "/tmp/.X11-unix/X$display_number" ] && return 0
-    sleep 0.1
-  done
+  start_by_pid_file "$pid_file" /dev/null Xvfb "$DISPLAY" -screen 0 1920x1080x24 -nolisten tcp
+  wait_until 100 test -S "/tmp/.X11-unix/X$display_number" && return 0
   echo "Xvfb did not come up on $DISPLAY" >&2
   return 1
 }

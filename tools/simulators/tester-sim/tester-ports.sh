@@ -15,6 +15,7 @@ state_dir=${2:?state folder}
 shift 2
 ports=("$@")
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../harness/pid-file.sh"
 
 wine_reg() { "$WINELOADER" reg "$@" </dev/null >/dev/null 2>&1; }
 serialcomm='HKLM\HARDWARE\DEVICEMAP\SERIALCOMM'
@@ -23,23 +24,15 @@ wine_ports='HKLM\Software\Wine\Ports'
 device_name() { printf '\\Device\\EbxTesterSim%02d' "$1"; }
 
 stop_simulator() {
-  local pid
-  pid=$(cat "$state_dir/pid" 2>/dev/null || true)
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
-  rm -f "$state_dir/pid" "$state_dir/control-port"
+  stop_by_pid_file "$state_dir/pid"
+  rm -f "$state_dir/control-port"
 }
 
 start_simulator() {
   mkdir -p "$state_dir"
-  setsid python3 "$here/tester_sim.py" --state-dir "$state_dir" "${ports[@]}" \
-    </dev/null >"$state_dir/simulator.log" 2>&1 &
-  for _ in $(seq 1 100); do
-    [ -s "$state_dir/control-port" ] && return 0
-    sleep 0.1
-  done
+  start_by_pid_file "$state_dir/pid" "$state_dir/simulator.log" \
+    python3 "$here/tester_sim.py" --state-dir "$state_dir" "${ports[@]}"
+  wait_until 100 test -s "$state_dir/control-port" && return 0
   echo "tester simulator did not start; see $state_dir/simulator.log" >&2
   return 1
 }

@@ -10,15 +10,11 @@ WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
 action=${1:?usage: $0 up|down STATE_DIR [TrustCert.exe]}
 state_dir=${2:?state folder}
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../harness/pid-file.sh"
 
 stop_server() {
-  local pid
-  pid=$(cat "$state_dir/pid" 2>/dev/null || true)
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid"
-    for _ in $(seq 1 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  fi
-  rm -f "$state_dir/pid" "$state_dir/https-port" "$state_dir/http-port"
+  stop_by_pid_file "$state_dir/pid"
+  rm -f "$state_dir/https-port" "$state_dir/http-port"
 }
 
 make_certificate() {
@@ -29,13 +25,9 @@ make_certificate() {
 }
 
 start_server() {
-  setsid python3 "$here/update_server.py" --state-dir "$state_dir" \
-    --cert "$state_dir/cert.pem" --key "$state_dir/key.pem" </dev/null >"$state_dir/server.log" 2>&1 &
-  echo $! >"$state_dir/pid"
-  for _ in $(seq 1 100); do
-    [ -s "$state_dir/https-port" ] && return 0
-    sleep 0.1
-  done
+  start_by_pid_file "$state_dir/pid" "$state_dir/server.log" \
+    python3 "$here/update_server.py" --state-dir "$state_dir" --cert "$state_dir/cert.pem" --key "$state_dir/key.pem"
+  wait_until 100 test -s "$state_dir/https-port" && return 0
   echo "update server did not start; see $state_dir/server.log" >&2
   return 1
 }
