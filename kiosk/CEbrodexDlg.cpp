@@ -9,6 +9,7 @@
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
+#include "framework/WindowNotice.h"
 #include "kiosk/BlockCheck.h"
 #include "kiosk/CHolderCamera.h"
 #include "kiosk/CameraSupervision.h"
@@ -123,7 +124,10 @@ void CEbrodexDlg::OnDestroy() {
 
 void CEbrodexDlg::StartTesterJob() {
     testerJob_.ClearStop();
-    testerJob_.Start(CTesterWorker(tester_, GetSafeHwnd(), testerJob_.StopFlag(), testerPresent_, lastLamp_));
+    const HWND window = GetSafeHwnd();
+    testerJob_.Start(CTesterWorker(
+        tester_, [window] { fw::SendNotice(window, WM_ALCO_LAMP); }, testerJob_.StopFlag(), testerPresent_,
+        lastLamp_));
 }
 
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
@@ -133,7 +137,7 @@ void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
             CBackgroundJob::List& list, const std::atomic<bool>& stop) {
             screen::LoadBackgroundList(pattern, folder, list, stop);
         },
-        [window] { screen::SendBackgroundsReady(window); });
+        [window] { fw::SendNotice(window, WM_BACKGROUNDS_READY); });
     if (!waitForList) return;
     slideshow_.SetList(backgroundJob_.WaitForList());
     slideshow_.LoadFirstPicture();

@@ -1,7 +1,7 @@
 #pragma once
 // The kiosk: a full-screen dialog that walks each employee through one test. The
 // state machine decides; this class binds it to the window, its timers and devices.
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
 #include "camera/CKVTWebCamHolder.h"
 #include "devices/CAlcoTester.h"
 #include "devices/CCardPoller.h"

@@ -1,6 +1,6 @@
 #include "kiosk/CQueuedResultsJob.h"
 
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
 #include "framework/WindowNotice.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CQueuedResultsJob.h"
 
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
 #include "framework/CWnd.h"
 #include "framework/WindowNotice.h"
 #include "tests/database/CardIndexFiles.h"
