@@ -8,6 +8,8 @@
 // objects, threads, samples) through the area.
 #include "tools/simulators/camera-sim/CameraSimArea.h"
 
+#include "devices/ComObject.h"
+
 #include <dshow.h>
 #include <olectl.h>
 
@@ -19,6 +21,7 @@
 #include <utility>
 
 using namespace camera_sim;
+using devices::ComObject;
 
 namespace {
 
@@ -39,38 +42,6 @@ struct LiveToken {
     ~LiveToken() { ::InterlockedDecrement(&Shared().liveObjects); }
     LiveToken(const LiveToken&) = delete;
     LiveToken& operator=(const LiveToken&) = delete;
-};
-
-// Thread-safe reference counting for the heap objects below; Derived answers
-// QueryInterface.
-template <class Derived, class... Interfaces>
-class RefCounted : public Interfaces... {
-public:
-    RefCounted(const RefCounted&) = delete;
-    RefCounted& operator=(const RefCounted&) = delete;
-
-    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs_); }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = --refs_;
-        if (left == 0) delete static_cast<Derived*>(this);
-        return static_cast<ULONG>(left);
-    }
-
-protected:
-    RefCounted() = default;
-    virtual ~RefCounted() = default;
-
-    static HRESULT Answer(IUnknown* found, void** out) {
-        if (!out) return E_POINTER;
-        *out = found;
-        if (!found) return E_NOINTERFACE;
-        found->AddRef();
-        return S_OK;
-    }
-
-private:
-    std::atomic<LONG> refs_{1};
-    LiveToken live_;
 };
 
 template <class T>
@@ -161,7 +132,7 @@ class SimFilter;
 // An enumerator of exactly one item, as a camera has one pin with one format. Item hands
 // each caller its own copy or reference (nullptr when out of memory).
 template <class Interface, class Element, class Item>
-class OneItemEnum final : public RefCounted<OneItemEnum<Interface, Element, Item>, Interface> {
+class OneItemEnum final : public ComObject<OneItemEnum<Interface, Element, Item>, Interface> {
 public:
     OneItemEnum(Item item, ULONG position) : item_(std::move(item)), position_(position) {}
 
@@ -190,13 +161,14 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(Interface** out) override {
         if (!out) return E_POINTER;
-        *out = new OneItemEnum(item_, position_);
+        *out = OneItemEnum::Make(item_, position_).Detach();
         return S_OK;
     }
 
 private:
     Item item_;
     ULONG position_;
+    LiveToken live_;
 };
 
 // The camera's format, made afresh for each caller.
@@ -316,12 +288,12 @@ private:
     AM_MEDIA_TYPE connectedType_{};
 };
 
-class SimFilter final : public RefCounted<SimFilter, IBaseFilter, IAMFilterMiscFlags> {
+class SimFilter final : public ComObject<SimFilter, IBaseFilter, IAMFilterMiscFlags> {
 public:
     SimFilter(int camera, const CLSID& classId) : camera_(camera), classId_(classId), pin_(*this) {
         ::InterlockedIncrement(&Shared().liveFilters);
     }
-    ~SimFilter() override {
+    ~SimFilter() {
         StopStreaming();
         pin_.ReleaseConnection();
         ReleaseAndClear(clock_);
@@ -390,7 +362,7 @@ public:
     // IBaseFilter
     HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** out) override {
         if (!out) return E_POINTER;
-        *out = new SimEnumPins(PinItem(&pin_), 0);
+        *out = SimEnumPins::Make(PinItem(&pin_), 0).Detach();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override {
@@ -504,6 +476,7 @@ private:
     std::thread thread_;
     std::atomic<bool> stop_{false};
     HANDLE stopEvent_ = nullptr;
+    LiveToken live_;
 
     friend class SimPin;
 };
@@ -547,7 +520,7 @@ HRESULT SimPin::QueryAccept(const AM_MEDIA_TYPE* type) {
 
 HRESULT SimPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
-    *out = new SimEnumMediaTypes(FormatItem{filter_.Config()}, 0);
+    *out = SimEnumMediaTypes::Make(FormatItem{filter_.Config()}, 0).Detach();
     return S_OK;
 }
 
@@ -649,7 +622,7 @@ HRESULT SimPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) {
     return S_OK;
 }
 
-class SimFactory final : public RefCounted<SimFactory, IClassFactory> {
+class SimFactory final : public ComObject<SimFactory, IClassFactory> {
 public:
     SimFactory(int camera, const CLSID& classId) : camera_(camera), classId_(classId) {}
 
@@ -660,10 +633,7 @@ public:
         if (!out) return E_POINTER;
         *out = nullptr;
         if (outer) return CLASS_E_NOAGGREGATION;
-        auto* filter = new SimFilter(camera_, classId_);
-        const HRESULT hr = filter->QueryInterface(iid, out);
-        filter->Release();
-        return hr;
+        return SimFilter::Make(camera_, classId_)->QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
         lock ? ++g_locks : --g_locks;
@@ -673,6 +643,7 @@ public:
 private:
     int camera_;
     CLSID classId_;
+    LiveToken live_;
 };
 
 std::wstring GuidText(const GUID& id) {
@@ -747,10 +718,7 @@ STDAPI DllGetClassObject(REFCLSID id, REFIID iid, LPVOID* out) {
     if (id == CameraClassId1) camera = 1;
     if (id == CameraClassId2) camera = 2;
     if (camera == 0) return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new SimFactory(camera, id);
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return SimFactory::Make(camera, id)->QueryInterface(iid, out);
 }
 
 STDAPI DllCanUnloadNow() { return Shared().liveObjects == 0 && g_locks == 0 ? S_OK : S_FALSE; }
