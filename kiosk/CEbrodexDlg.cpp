@@ -38,6 +38,10 @@ CEbrodexDlg::CEbrodexDlg()
       camera_(std::make_unique<CHolderCamera>(webcam_)),
       queuedResults_(QueueFolder()) {
     recorder_.SetPhotoKeepFolder(QueueFolder());
+    jobs_.Add(testerJob_);
+    jobs_.Add(purgeJob_);
+    jobs_.Add(backgroundJob_);
+    jobs_.Add(queuedResults_);
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -68,10 +72,7 @@ CEbrodexDlg::CEbrodexDlg()
 
 CEbrodexDlg::~CEbrodexDlg() {
     // The jobs borrow the dialog's members: they must all have ended first.
-    testerJob_.Wait();
-    purgeJob_.Wait();
-    backgroundJob_.Wait();
-    queuedResults_.Wait();
+    jobs_.WaitAll();
     OnQueuedResultSaved();  // the saves whose notices came after the window had closed
     tester_.Close();
 }
@@ -108,14 +109,7 @@ BOOL CEbrodexDlg::OnInitDialog() {
 
 void CEbrodexDlg::OnDestroy() {
     KillTimer(TimerCamera);
-    testerJob_.RequestStop();
-    testerJob_.WaitBriefly(kShutdownWaitMs);
-    purgeJob_.RequestStop();
-    purgeJob_.WaitBriefly(kShutdownWaitMs);
-    backgroundJob_.RequestStop();
-    backgroundJob_.WaitBriefly(kShutdownWaitMs);
-    queuedResults_.RequestStop();
-    queuedResults_.WaitBriefly(kShutdownWaitMs);
+    jobs_.StopAll(kShutdownWaitMs);
     KillTimer(kQueueRetryTimer);
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();

@@ -1,6 +1,7 @@
 // The kiosk's background-job protocol: start, stop flag, brief waits, the wait on
 // release, notices sent with a time-out, and the hand-over of the picture list.
 #include "kiosk/CBackgroundJob.h"
+#include "kiosk/CJobSet.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CQueuedResultsJob.h"
 
@@ -89,6 +90,30 @@ TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
     EXPECT_GE(waited, 900);
     EXPECT_LT(waited, 5000);
     ::DestroyWindow(window);
+}
+
+// Shutting down: the second job is asked to stop while the first still winds down
+// (here the first waits for the second to have seen its stop), and WaitAll ends both.
+TEST(KioskJobSet, EveryJobIsAskedToStopBeforeAnyIsWaitedFor) {
+    CJobSlot first, second;
+    std::atomic<bool> secondStopped{false}, firstSawSecondStop{false};
+    first.Start([&] {
+        while (!first.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        firstSawSecondStop = testing_support::WaitUntil([&] { return secondStopped.load(); }, 5000, 1);
+    });
+    second.Start([&] {
+        while (!second.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        secondStopped = true;
+    });
+    CJobSet jobs;
+    jobs.Add(first);
+    jobs.Add(second);
+
+    jobs.StopAll(20000);
+    jobs.WaitAll();
+    EXPECT_TRUE(firstSawSecondStop.load());
+    EXPECT_FALSE(first.HasJob());
+    EXPECT_FALSE(second.HasJob());
 }
 
 TEST(KioskBackgroundJob, FirstListIsTakenByWaiting) {
