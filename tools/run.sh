@@ -67,6 +67,7 @@ trap 'exit 129' HUP
 
 shots=$out/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
+shot() { xwd -root -silent -display "$DISPLAY" | /usr/bin/convert xwd:- "png:$shots/$1.png" 2>/dev/null || true; }
 
 # The embedded default: a sample database and simulated devices (card reader, tester, webcam).
 prepared=true
