@@ -9,6 +9,7 @@
 #include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include "devices/ComObject.h"
+#include "tools/simulators/LiveToken.h"
 
 #include <dshow.h>
 #include <olectl.h>
@@ -37,12 +38,7 @@ Area& Shared() {
 }
 
 // Counts the DLL's live objects into the area.
-struct LiveToken {
-    LiveToken() { ::InterlockedIncrement(&Shared().liveObjects); }
-    ~LiveToken() { ::InterlockedDecrement(&Shared().liveObjects); }
-    LiveToken(const LiveToken&) = delete;
-    LiveToken& operator=(const LiveToken&) = delete;
-};
+using LiveToken = sim_area::LiveToken<Area, &Shared>;
 
 template <class T>
 void ReleaseAndClear(T*& p) {

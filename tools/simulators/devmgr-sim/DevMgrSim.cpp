@@ -7,6 +7,7 @@
 // interface) and watch it (calls, states, live objects) through DevMgrSimArea.h.
 #include "devices/ComObject.h"
 #include "devices/PlainDispatch.h"
+#include "tools/simulators/LiveToken.h"
 #include "tools/simulators/devmgr-sim/DevMgrSimArea.h"
 
 #include <ocidl.h>
@@ -45,12 +46,7 @@ void NoteTeardown(char step) {
 }
 
 // Counts the DLL's live objects into the area.
-struct LiveToken {
-    LiveToken() { ::InterlockedIncrement(&Shared().liveObjects); }
-    ~LiveToken() { ::InterlockedDecrement(&Shared().liveObjects); }
-    LiveToken(const LiveToken&) = delete;
-    LiveToken& operator=(const LiveToken&) = delete;
-};
+using LiveToken = sim_area::LiveToken<Area, &Shared>;
 
 // A reference on one of the host's objects, counted in the area while held.
 template <class T>
