@@ -3,6 +3,7 @@
 #include "app/EventLog.h"
 #include "app/InstanceWindow.h"
 #include "app/RunMode.h"
+#include "framework/EscapedException.h"
 #include "kiosk/CEbrodexDlg.h"
 #include "setup/CSetupDialog.h"
 #include "setup/TerminalSettings.h"
@@ -29,6 +30,7 @@ CEbrodexApp::CEbrodexApp(IStartupServices& services) : services_(services) {}
 CEbrodexApp::~CEbrodexApp() = default;
 
 bool CEbrodexApp::InitInstance() {
+    fw::SetEscapedExceptionHook(&LogEscapedException);
     if (IsSecondCopy()) {
         BringFirstCopyToFront();
         course_ = Course::SecondCopy;

@@ -89,6 +89,13 @@ void OpenLog(const std::wstring& path) {
     Append(LogPath, kSeparator);
 }
 
+void LogEscapedException(const wchar_t* what) noexcept {
+    try {
+        Log(L"The terminal stops: an error no handler expected: %s", what);
+    } catch (...) {
+    }
+}
+
 void Log(const wchar_t* format, ...) {
     if (LogPath.empty()) return;
     va_list args{};

@@ -38,7 +38,6 @@ public:
     void SetRunning(int running) { running_ = running; }
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
-    CKVTVideoCameraCB& Callback() { return callback_; }
 
 private:
     bool BuildGraph(int width, int height, HWND ownerWindow);

@@ -9,6 +9,7 @@
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
+#include "framework/WindowNotice.h"
 #include "kiosk/BlockCheck.h"
 #include "kiosk/CHolderCamera.h"
 #include "kiosk/CameraSupervision.h"
@@ -37,6 +38,10 @@ CEbrodexDlg::CEbrodexDlg()
       camera_(std::make_unique<CHolderCamera>(webcam_)),
       queuedResults_(QueueFolder()) {
     recorder_.SetPhotoKeepFolder(QueueFolder());
+    jobs_.Add(testerJob_);
+    jobs_.Add(purgeJob_);
+    jobs_.Add(backgroundJob_);
+    jobs_.Add(queuedResults_);
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -67,10 +72,8 @@ CEbrodexDlg::CEbrodexDlg()
 
 CEbrodexDlg::~CEbrodexDlg() {
     // The jobs borrow the dialog's members: they must all have ended first.
-    testerJob_.Wait();
-    purgeJob_.Wait();
-    backgroundJob_.Wait();
-    queuedResults_.Wait();
+    jobs_.WaitAll();
+    OnQueuedResultSaved();  // the saves whose notices came after the window had closed
     tester_.Close();
 }
 
@@ -106,14 +109,7 @@ BOOL CEbrodexDlg::OnInitDialog() {
 
 void CEbrodexDlg::OnDestroy() {
     KillTimer(TimerCamera);
-    testerJob_.RequestStop();
-    testerJob_.WaitBriefly(kShutdownWaitMs);
-    purgeJob_.RequestStop();
-    purgeJob_.WaitBriefly(kShutdownWaitMs);
-    backgroundJob_.RequestStop();
-    backgroundJob_.WaitBriefly(kShutdownWaitMs);
-    queuedResults_.RequestStop();
-    queuedResults_.WaitBriefly(kShutdownWaitMs);
+    jobs_.StopAll(kShutdownWaitMs);
     KillTimer(kQueueRetryTimer);
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
@@ -122,7 +118,10 @@ void CEbrodexDlg::OnDestroy() {
 
 void CEbrodexDlg::StartTesterJob() {
     testerJob_.ClearStop();
-    testerJob_.Start(CTesterWorker(tester_, GetSafeHwnd(), testerJob_.StopFlag(), testerPresent_, lastLamp_));
+    const HWND window = GetSafeHwnd();
+    testerJob_.Start(CTesterWorker(
+        tester_, [window] { fw::SendNotice(window, WM_ALCO_LAMP); }, testerJob_.StopFlag(), testerPresent_,
+        lastLamp_));
 }
 
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
@@ -132,7 +131,7 @@ void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
             CBackgroundJob::List& list, const std::atomic<bool>& stop) {
             screen::LoadBackgroundList(pattern, folder, list, stop);
         },
-        [window] { screen::SendBackgroundsReady(window); });
+        [window] { fw::SendNotice(window, WM_BACKGROUNDS_READY); });
     if (!waitForList) return;
     slideshow_.SetList(backgroundJob_.WaitForList());
     slideshow_.LoadFirstPicture();

@@ -1,7 +1,9 @@
 #pragma once
 // The kiosk: a full-screen dialog that walks each employee through one test. The
-// state machine decides; this class binds it to the window, its timers and devices.
-#include "app/WindowMessages.h"
+// state machine (CKioskStateMachine) moves the screen mode and terminal state on timers
+// and device changes; the card search (connections, lookup, block check) and the queue
+// of results that could not be saved are still decided in this class, which binds all
+// of it to the window, its timers and devices.
 #include "camera/CKVTWebCamHolder.h"
 #include "devices/CAlcoTester.h"
 #include "devices/CCardPoller.h"
@@ -9,7 +11,9 @@
 #include "devices/CKVTDeviceManager.h"
 #include "framework/CDialog.h"
 #include "kiosk/CBackgroundJob.h"
+#include "kiosk/CJobSet.h"
 #include "kiosk/CJobSlot.h"
+#include "kiosk/KioskMessages.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/CQueuedResultsJob.h"
 #include "kiosk/CTestRecorder.h"
@@ -109,6 +113,8 @@ private:
     EmployeeInfo employee_;
     CTestRecorder recorder_{camera_, employee_};
 
+    // The jobs below, stopped together when the window closes and waited for by the destructor.
+    CJobSet jobs_;
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CQueuedResultsJob queuedResults_;
     CJobSlot testerJob_;

@@ -1,6 +1,6 @@
 #include "kiosk/CQueuedResultsJob.h"
 
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
 #include "framework/WindowNotice.h"
 
 namespace {
@@ -53,7 +53,7 @@ void CQueuedResultsJob::Retry(const std::vector<std::wstring>& available, HWND w
             queue.Remove(result);
             if (applied != QueuedApply::Saved) continue;
             ++*saved;
-            fw::SendNotice(window, WM_QUEUED_RESULT_SAVED);
+            fw::PostNotice(window, WM_QUEUED_RESULT_SAVED);
         }
     });
 }

@@ -2,7 +2,9 @@
 // The kiosk's job for results that could not be saved: it keeps them in the queue and,
 // whenever their database is available, saves them off the window thread, oldest
 // first. The work log's line for each saved result is written on the window thread,
-// which the job tells with WM_QUEUED_RESULT_SAVED.
+// which the job tells with a posted WM_QUEUED_RESULT_SAVED: it waits in the queue while
+// the window is busy. The count of saved results is kept beside it, so a notice that
+// could not be posted is made up for by the next one or by the count taken at the end.
 #include "database/CResultQueue.h"
 #include "framework/Win32.h"
 #include "kiosk/CJobSlot.h"

@@ -185,6 +185,7 @@ void CSetupDialog::OnBrowseSetupPath() {
     const std::wstring folder = ChooseSettingsFolder(kChooseSetupPathPrompt);
     if (folder.empty()) return;
     settings_.setupPath = folder;
+    // No key written here: setting the text sends EN_CHANGE, and OnSetupPathChanged writes it.
     fw::SetItemText(GetSafeHwnd(), IDC_SETUP_PATH, folder);
 }
 
@@ -226,6 +227,7 @@ void CSetupDialog::OnBrowseBackgrounds() {
     const std::wstring folder = ChooseSettingsFolder(kChooseBackgroundsPrompt);
     if (folder.empty()) return;
     settings_.backgroundsPath = folder;
+    // No key written here: setting the text sends EN_CHANGE, and OnBackgroundsPathChanged writes it.
     fw::SetItemText(GetSafeHwnd(), IDC_BACKGROUNDS_PATH, folder);
 }
 

@@ -104,8 +104,6 @@ PreparedPhoto PreparedPhoto::FromPixels(const std::uint32_t* pixels, int width, 
     prepared.height_ = static_cast<int>(std::ceil(square.y + square.height)) - prepared.y_;
     if (prepared.width_ <= 0 || prepared.height_ <= 0) return PreparedPhoto{};
     prepared.screenHeight_ = screenHeight;
-    prepared.photoWidth_ = width;
-    prepared.photoHeight_ = height;
     prepared.pixels_.resize(static_cast<size_t>(prepared.width_) * prepared.height_);
     ScalePhoto(pixels, width, height, stride, at, square, prepared.pixels_.data(), prepared.x_, prepared.y_,
                prepared.width_, prepared.height_);

@@ -37,15 +37,12 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-    // What it was made for.
+    // The screen height it was made for.
     float ScreenHeight() const { return screenHeight_; }
-    int PhotoWidth() const { return photoWidth_; }
-    int PhotoHeight() const { return photoHeight_; }
 
 private:
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     float screenHeight_ = 0;
-    int photoWidth_ = 0, photoHeight_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
 

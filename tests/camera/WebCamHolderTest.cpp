@@ -1,11 +1,11 @@
-// The webcam holder against the simulated cameras of tools/camera-sim: the platform's
+// The webcam holder against the simulated cameras of tools/simulators/camera-sim: the platform's
 // filter graph, grabber and renderer under Wine, fed by our source filter.
 #include "camera/CKVTWebCamHolder.h"
 #include "camera/VideoFit.h"
 #include "framework/GdiplusSession.h"
 #include "tests/support/CameraSimControl.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "kiosk/KioskStates.h"
 #include "tests/support/CameraSimControl.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,11 @@
 // The kiosk's background-job protocol: start, stop flag, brief waits, the wait on
 // release, notices sent with a time-out, and the hand-over of the picture list.
 #include "kiosk/CBackgroundJob.h"
+#include "kiosk/CJobSet.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CQueuedResultsJob.h"
 
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
 #include "framework/CWnd.h"
 #include "framework/WindowNotice.h"
 #include "tests/database/CardIndexFiles.h"
@@ -89,6 +90,30 @@ TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
     EXPECT_GE(waited, 900);
     EXPECT_LT(waited, 5000);
     ::DestroyWindow(window);
+}
+
+// Shutting down: the second job is asked to stop while the first still winds down
+// (here the first waits for the second to have seen its stop), and WaitAll ends both.
+TEST(KioskJobSet, EveryJobIsAskedToStopBeforeAnyIsWaitedFor) {
+    CJobSlot first, second;
+    std::atomic<bool> secondStopped{false}, firstSawSecondStop{false};
+    first.Start([&] {
+        while (!first.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        firstSawSecondStop = testing_support::WaitUntil([&] { return secondStopped.load(); }, 5000, 1);
+    });
+    second.Start([&] {
+        while (!second.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        secondStopped = true;
+    });
+    CJobSet jobs;
+    jobs.Add(first);
+    jobs.Add(second);
+
+    jobs.StopAll(20000);
+    jobs.WaitAll();
+    EXPECT_TRUE(firstSawSecondStop.load());
+    EXPECT_FALSE(first.HasJob());
+    EXPECT_FALSE(second.HasJob());
 }
 
 TEST(KioskBackgroundJob, FirstListIsTakenByWaiting) {
@@ -222,15 +247,21 @@ public:
     int saved = 0;
 };
 
-TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
-    TestFolder database(L"queued-job-db"), data(L"queued-job-data");
-    ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
-    ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
-    CQueuedResultsJob job(data / L"ResultQueue");
-    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
-    QueueWindow window(job);
-    ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+// One queued red result for "emp" of a database, and a window on this thread to tell.
+class KioskQueuedResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
+        ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
+        ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
+        ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    }
+    TestFolder database{L"queued-job-db"}, data{L"queued-job-data"};
+    CQueuedResultsJob job{data / L"ResultQueue"};
+    QueueWindow window{job};
+};
 
+TEST_F(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     job.Retry({L"X:\\elsewhere"}, window.GetSafeHwnd(), {10, 10});
     job.Wait();
     EXPECT_FALSE(job.IsEmpty()) << "its database was not available";
@@ -245,9 +276,17 @@ TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
+// Each save writes a log line when the window hears of it: a window thread busy for
+// longer than a sent notice waits must still hear of it once it handles messages again.
+TEST_F(KioskQueuedResults, ASaveWhileTheWindowIsBusyIsToldOnceItHandlesMessagesAgain) {
+    job.Retry({database.path()}, window.GetSafeHwnd(), {10, 10});
+    job.Wait();  // busy: no message is handled until the job has ended
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return window.saved == 1; }));
+}
+
 // A result the data folder cannot take is held, counts as waiting, and is written to
 // the queue once the folder can be written (here a file stood where the queue's folder goes).
-TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
+TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     TestFolder data(L"queued-held-data");
     ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");

@@ -1,5 +1,5 @@
 #pragma once
-// The update tests' web server (tools/update-server): its folder of served files, its
+// The update tests' web server (tools/simulators/update-server): its folder of served files, its
 // ports, and its record of requests.
 #include <string>
 

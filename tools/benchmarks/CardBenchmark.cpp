@@ -2,8 +2,8 @@
 // first frame of the breath test (StateReadAlco) painted, with a 100,000-employee local
 // database and employee photos of 5 megapixels (two employees near the index's end, in
 // turns, so every round finds a new one). The kiosk dialog runs here for real, as the
-// terminal runs it: its card reader on the simulated driver (tools/ftd2xx-sim), its tester
-// worker on the simulated testers (tools/tester-sim, set to show no lamp), its timers,
+// terminal runs it: its card reader on the simulated driver (tools/simulators/ftd2xx-sim), its tester
+// worker on the simulated testers (tools/simulators/tester-sim, set to show no lamp), its timers,
 // states, lookup, jobs, work log, screen and painting at the screen's size. The benchmark
 // only watches the window's messages: the poll (timer 3) that gets the card starts the
 // clock, the first paint after "SetActiveState: StateReadAlco" reached the work log stops
@@ -33,7 +33,7 @@
 #include "tools/benchmarks/BenchmarkFiles.h"
 #include "tools/fixtures/PhotoLikePicture.h"
 #include "tools/fixtures/SampleDatabase.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <algorithm>
 #include <cstdio>
