@@ -9,5 +9,8 @@ constexpr UINT WM_ALCO_LAMP = WM_USER + 33;
 constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
 // Update-check thread -> setup dialog: a newer version was found.
 constexpr UINT WM_UPDATE_FOUND = WM_USER + 43;
+// Setup dialog -> itself, posted from its initialisation: tell the administrator, once the
+// page is shown, that the unreadable settings file was set aside.
+constexpr UINT WM_SETTINGS_SET_ASIDE = WM_USER + 44;
 // Queued-results job -> kiosk: a queued result was saved into its "patient.profile".
 constexpr UINT WM_QUEUED_RESULT_SAVED = WM_USER + 50;
