@@ -43,6 +43,12 @@ CSetMessagesSubDlg::CSetMessagesSubDlg() : CDialog(IDD_SET_MESSAGES_PAGE) {
     for (int index = 0; index < kTerminalMessageCount; ++index) {
         OnCommand(IDC_MESSAGE_EDIT_FIRST + index, EN_SETFOCUS, [this, index] { focusedRow_ = index; });
     }
+    // A multi-line edit in a dialog asks its parent for the next control on Tab: the
+    // editor's own order, which goes on from the last message to the buttons below.
+    OnMessage(WM_NEXTDLGCTL, [this](WPARAM which, LPARAM handle) -> LRESULT {
+        ::SendMessageW(::GetParent(GetSafeHwnd()), WM_NEXTDLGCTL, which, handle);
+        return 0;
+    });
     // The rows go while the page still exists.
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) -> LRESULT {
         rows_.clear();

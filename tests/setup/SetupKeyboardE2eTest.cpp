@@ -97,6 +97,15 @@ protected:
         HWND control = ::GetDlgItem(dialog, id);
         return DialogDriver::ClickInto(control) && WaitForFocus(::GetAncestor(control, GA_ROOT), control);
     }
+    // Tab until the control has the focus; false when it never gets it.
+    static bool TabTo(HWND dialog, HWND target) {
+        for (int step = 0; step < 40 && DialogDriver::Focus(dialog) != target; ++step) {
+            HWND from = DialogDriver::Focus(dialog);
+            if (!DialogDriver::PressKey(dialog, VK_TAB)) return false;
+            if (!WaitUntil([&] { return DialogDriver::Focus(dialog) != from; }, kWindowMs)) return false;
+        }
+        return DialogDriver::Focus(dialog) == target;
+    }
     static LONG TopOf(HWND window) {
         RECT rect{};
         ::GetWindowRect(window, &rect);
@@ -307,6 +316,120 @@ TEST_F(SetupInputE2e, AGlobalSettingsFileThatIsNoProfileFileIsRefused) {
     EXPECT_TRUE(process_.IsRunning());
     EXPECT_TRUE(IsScrambledProfile(Settings())) << "the local file was not replaced";
     EXPECT_EQ(Value(L"SetupPath"), global_);
+}
+
+// The settings page at the keyboard: Tab visits every enabled control and changes nothing,
+// what is typed or switched is in the file at once, the wheel changes nothing, and Escape
+// is Close.
+TEST_F(SetupInputE2e, TheSettingsPageAtTheKeyboard) {
+    WriteKeys(Settings(), {{L"BackgroundsPath", L"D:\\Фоны"}, {L"UserBlockTime", L"45"}});
+    HWND dialog = OpenSetup();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Focus(dialog) != nullptr; }, kWindowMs));
+    Values expected = AllValues();
+    EXPECT_EQ(expected[L"UserBlockTime"], L"45");
+
+    std::vector<int> visited;
+    const HWND first = DialogDriver::Focus(dialog);
+    HWND focus = first;
+    for (int step = 0; step < 40; ++step) {
+        visited.push_back(::GetDlgCtrlID(focus));
+        ASSERT_TRUE(DialogDriver::PressKey(dialog, VK_TAB));
+        ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Focus(dialog) != focus; }, kWindowMs)) << step;
+        focus = DialogDriver::Focus(dialog);
+        EXPECT_EQ(AllValues(), expected) << "Tab changes nothing, step " << step;
+        if (focus == first) break;
+    }
+    const std::vector<int> order = {IDC_USE_SETUP_PATH,     IDC_BLOCK_CUSTOM,     IDC_BLOCK_MINUTES,
+                                    IDC_CONNECTION_LIST,    IDC_ADD_DATABASE,     IDC_REMOVE_DATABASE,
+                                    IDC_MOVE_UP,            IDC_MOVE_DOWN,        IDC_BACKGROUNDS_PATH,
+                                    IDC_BROWSE_BACKGROUNDS, IDC_TERMINAL_MESSAGES, IDC_USE_LOCAL_UPDATES,
+                                    IDC_USE_LOG_FILE,       IDC_HELP_DOCUMENT,    IDCANCEL};
+    EXPECT_EQ(visited, order) << "every enabled control once, top to bottom";
+
+    auto tabTo = [&](int id) { return TabTo(dialog, ::GetDlgItem(dialog, id)); };
+    // Tab into an edit selects its text: what is typed replaces it.
+    ASSERT_TRUE(tabTo(IDC_BACKGROUNDS_PATH));
+    ASSERT_TRUE(DialogDriver::TypeChars(dialog, L"E:\\Новые"));
+    expected[L"BackgroundsPath"] = L"E:\\Новые";
+    ASSERT_TRUE(WaitForValue(L"BackgroundsPath", L"E:\\Новые"));
+    ASSERT_TRUE(tabTo(IDC_BLOCK_MINUTES));
+    ASSERT_TRUE(DialogDriver::TypeChars(dialog, L"90"));
+    expected[L"UserBlockTime"] = L"90";
+    ASSERT_TRUE(WaitForValue(L"UserBlockTime", L"90"));
+    ASSERT_TRUE(tabTo(IDC_USE_LOG_FILE));
+    ASSERT_TRUE(DialogDriver::PressKey(dialog, VK_SPACE));
+    expected[L"UseLogFile"] = L"true";
+    ASSERT_TRUE(WaitForValue(L"UseLogFile", L"true"));
+    EXPECT_EQ(AllValues(), expected);
+
+    // The wheel over the list (the page itself does not scroll) changes nothing.
+    ASSERT_TRUE(tabTo(IDC_CONNECTION_LIST));
+    ASSERT_TRUE(DialogDriver::TurnWheel(dialog, -WHEEL_DELTA));
+    ASSERT_TRUE(DialogDriver::TurnWheel(dialog, WHEEL_DELTA));
+    ASSERT_TRUE(DialogDriver::PressKey(dialog, VK_ESCAPE));
+    EXPECT_TRUE(process_.WaitForExit(kWindowMs)) << "Escape is Close";
+    EXPECT_EQ(AllValues(), expected);
+    EXPECT_TRUE(IsScrambledProfile(Settings()));
+}
+
+// The messages editor at the keyboard: Tab runs through the three messages and on to the
+// buttons, Enter in a message is a line break, Enter on OK stores what was typed; Space on
+// Cancel keeps the file as it was.
+TEST_F(SetupInputE2e, TheMessagesEditorAtTheKeyboard) {
+    WriteMessages();
+    HWND dialog = OpenSetup();
+    ASSERT_NE(dialog, nullptr);
+    const Values before = AllValues();
+    HWND editor = OpenEditor(dialog);
+    ASSERT_NE(editor, nullptr);
+    HWND page = DialogDriver::PageOf(editor);
+    ASSERT_TRUE(WaitForFocus(editor, ::GetDlgItem(page, IDC_MESSAGE_EDIT_FIRST)));
+
+    std::vector<int> visited;
+    HWND focus = DialogDriver::Focus(editor);
+    for (int step = 0; step < 6; ++step) {
+        visited.push_back(::GetDlgCtrlID(focus));
+        ASSERT_TRUE(DialogDriver::PressKey(editor, VK_TAB));
+        ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Focus(editor) != focus; }, kWindowMs)) << step;
+        focus = DialogDriver::Focus(editor);
+        EXPECT_EQ(AllValues(), before) << step;
+    }
+    EXPECT_EQ(visited, (std::vector<int>{IDC_MESSAGE_EDIT_FIRST, IDC_MESSAGE_EDIT_FIRST + 1,
+                                         IDC_MESSAGE_EDIT_FIRST + 2, IDC_RESET_MESSAGES, IDCANCEL, IDOK}));
+    EXPECT_EQ(::GetDlgCtrlID(focus), IDC_MESSAGE_EDIT_FIRST) << "and round again";
+    const std::wstring shown[] = {kIdle, kGood, kBad};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(ControlText(page, IDC_MESSAGE_EDIT_FIRST + i), shown[i]) << i;
+
+    // Tab selected the whole first message: typing replaces it, Enter breaks the line.
+    ASSERT_TRUE(DialogDriver::TypeChars(editor, L"ДОБРО"));
+    ASSERT_TRUE(DialogDriver::PressKey(editor, VK_RETURN));
+    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == L"ДОБРО\r\n"; }, kWindowMs));
+    ASSERT_TRUE(DialogDriver::TypeChars(editor, L"ПОЖАЛОВАТЬ"));
+    const std::wstring typed = L"ДОБРО\r\nПОЖАЛОВАТЬ";
+    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == typed; }, kWindowMs))
+        << WideToUtf8(ControlText(page, IDC_MESSAGE_EDIT_FIRST));
+    EXPECT_TRUE(::IsWindow(editor)) << "Enter in a message does not end the editor";
+    EXPECT_EQ(AllValues(), before);
+    ASSERT_TRUE(DialogDriver::TurnWheel(editor, -WHEEL_DELTA));
+    ASSERT_TRUE(TabTo(editor, ::GetDlgItem(editor, IDOK)));
+    ASSERT_TRUE(DialogDriver::PressKey(editor, VK_RETURN));
+    ASSERT_TRUE(WaitForValue(L"EbrodexMessageIdle", typed));
+    Values after = before;
+    after[L"EbrodexMessageIdle"] = typed;
+    EXPECT_EQ(AllValues(), after);
+
+    // Again, a change, then Space on Cancel: nothing changes.
+    editor = OpenEditor(dialog);
+    ASSERT_NE(editor, nullptr);
+    page = DialogDriver::PageOf(editor);
+    ASSERT_TRUE(WaitForFocus(editor, ::GetDlgItem(page, IDC_MESSAGE_EDIT_FIRST)));
+    ASSERT_TRUE(DialogDriver::TypeChars(editor, L"Z"));
+    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == L"Z"; }, kWindowMs));
+    ASSERT_TRUE(TabTo(editor, ::GetDlgItem(editor, IDCANCEL)));
+    ASSERT_TRUE(DialogDriver::PressKey(editor, VK_SPACE));
+    ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(editor); }, kWindowMs));
+    EXPECT_EQ(AllValues(), after);
 }
 
 }  // namespace

@@ -36,8 +36,9 @@ public:
     // program's own message loop, dialog manager included. Nothing here waits for the
     // program: a test waits for what the input should bring about.
     static HWND Focus(HWND dialog);
-    // A key pressed and released (WM_KEYDOWN, WM_KEYUP; the loop's translation makes the
-    // character of keys that have one).
+    // A key pressed and released (WM_KEYDOWN, WM_KEYUP). The program's loop translates the
+    // key press into its character, which it queues behind whatever was posted meanwhile:
+    // a test waits for the key's effect before it types on.
     static bool PressKey(HWND dialog, UINT virtualKey);
     // Characters typed at the caret of the focused control.
     static bool TypeChars(HWND dialog, const std::wstring& text);
