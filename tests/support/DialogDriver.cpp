@@ -65,11 +65,26 @@ bool DialogDriver::IsChecked(HWND dialog, int id) {
 
 bool DialogDriver::IsEnabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
 
-HWND DialogDriver::Focus(HWND dialog) {
+namespace {
+
+HWND ThreadFocus(DWORD thread) {
     GUITHREADINFO info{};
     info.cbSize = sizeof(info);
-    if (!::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info)) return nullptr;
-    return info.hwndFocus;
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+}  // namespace
+
+// Tests share one desktop: another test's window may have taken the activation, and with it
+// the focus of the dialog's thread. A user would click the dialog back to the front; its
+// dialog code then gives the focus back to the control that had it.
+HWND DialogDriver::Focus(HWND dialog) {
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    if (HWND focus = ThreadFocus(thread)) return focus;
+    ::SetForegroundWindow(::GetAncestor(dialog, GA_ROOT));
+    HWND focus = nullptr;
+    WaitUntil([&] { return (focus = ThreadFocus(thread)) != nullptr; }, kAnswerMs);
+    return focus;
 }
 
 bool DialogDriver::PressKey(HWND dialog, UINT virtualKey) {
