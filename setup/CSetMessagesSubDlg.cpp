@@ -128,7 +128,8 @@ void CSetMessagesSubDlg::ReadRows() {
 
 void CSetMessagesSubDlg::OnSetFocus() const {
     if (rows_.empty()) return;
-    const auto last = std::find_if(rows_.begin(), rows_.end(), [this](const Row& row) { return row.index == focusedRow_; });
+    const auto had = [this](const Row& row) { return row.index == focusedRow_; };
+    const auto last = std::find_if(rows_.begin(), rows_.end(), had);
     ::SetFocus((last != rows_.end() ? *last : rows_.front()).edit->GetSafeHwnd());
 }
 
