@@ -68,6 +68,21 @@ TEST_F(SettingsPageTest, OpeningAndTheHiddenHolderRewriteTheShownKeysScrambled) 
     }
 }
 
+// The kiosk's hidden holder reads the defaults from a settings file that is no profile
+// file and leaves it where it is: only the page an administrator sees sets it aside.
+TEST_F(SettingsPageTest, TheHiddenHolderLeavesAnUnreadableSettingsFileInPlace) {
+    const std::string typed = "UseLogFile=true\r\n";
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), typed));
+    TestSetupDialog& dialog = OpenHidden();
+    EXPECT_EQ(dialog.Settings().blockMinutes, 30);
+    EXPECT_FALSE(dialog.Settings().useLogFile);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), typed);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folders_.data() + L"\\ebrodex.profile.*.bad").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+}
+
 TEST_F(SettingsPageTest, BlockTimeSelectsItsChoiceAndFillsTheMinutes) {
     const struct {
         const wchar_t* stored;
