@@ -1,6 +1,8 @@
 #include "setup/CSetupDialog.h"
 
+#include "app/EventLog.h"
 #include "app/InstanceWindow.h"
+#include "setup/SetupMessages.h"
 #include "database/ConnectionCheck.h"
 #include "database/ConnectionFiles.h"
 #include "framework/LeadingInteger.h"
@@ -38,6 +40,9 @@ constexpr wchar_t kChooseUpdatesPrompt[] = L"Выбор папки с обнов
 constexpr wchar_t kBadSetupPath[] =
     L"Путь к глобальным настройкам задан некорректно.\nЗадайте правильный путь или используйте локальные "
     L"настройки терминала.";
+constexpr wchar_t kSettingsSetAside[] =
+    L"Файл настроек терминала повреждён и не может быть прочитан.\nОн сохранён под именем \"%s\", а настройки "
+    L"этой страницы записаны в новый файл.";
 constexpr wchar_t kApplicationName[] = L"Ebrodex";
 constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 
@@ -46,6 +51,9 @@ constexpr int kLocalSettingsControls[] = {
     IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
     IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
     IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE,
+    // The messages come from the global folder too, and its next adoption would replace
+    // whatever the editor stored in the local file.
+    IDC_TERMINAL_MESSAGES,
 };
 
 }  // namespace
@@ -67,6 +75,12 @@ CSetupDialog::CSetupDialog() : CDialog(IDD_SETUP_DIALOG) {
     OnTimer(kRefreshTimer, [this] { OnRefreshTimer(); });
     OnTimer(kUpdateCheckTimer, [this] { OnUpdateCheckTimer(); });
     OnMessage(WM_UPDATE_FOUND, [this](WPARAM, LPARAM) { return OnUpdateFound(); });
+    OnMessage(WM_SETTINGS_SET_ASIDE, [this](WPARAM, LPARAM) -> LRESULT {
+        // Posted before the modal loop first shows the dialog: the box goes in front of it.
+        ::ShowWindow(GetSafeHwnd(), SW_SHOW);
+        ShowMessageBox(fw::Format(kSettingsSetAside, setAsideName_.c_str()), kApplicationName, MB_OK | MB_ICONWARNING);
+        return 0;
+    });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) -> LRESULT {
         OnDestroy();
         return Default();
@@ -133,10 +147,25 @@ void CSetupDialog::InitConnectionList() {
 
 void CSetupDialog::InitPage() {
     list_.DeleteAllItems();
+    // Only the page an administrator sees takes the file aside: it writes every value
+    // anew and says so. The kiosk reads defaults from such a file and writes nothing.
+    if (!hiddenHolder_) setAsideName_ = SetAsideUnreadableSettings(DataFolder);
     LoadSettings();
     ShowSettings();
     SelectBlockMode(settings_.blockMode);
     ApplyEnabling();
+    if (!setAsideName_.empty()) {
+        Log(L"Unreadable settings file kept as %s", setAsideName_.c_str());
+        WriteSwitches();
+        ::PostMessageW(GetSafeHwnd(), WM_SETTINGS_SET_ASIDE, 0, 0);
+    }
+}
+
+// The paths and the block period are written back by showing them; the switches are not.
+void CSetupDialog::WriteSwitches() const {
+    WriteKey(settings_key::kUseSetupPath, SwitchText(settings_.useSetupPath));
+    WriteKey(settings_key::kUseLocalUpdates, SwitchText(settings_.useLocalUpdates));
+    WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
 }
 
 // Each filled edit's change notification writes its value back into the file.
@@ -287,6 +316,10 @@ void CSetupDialog::OnHelpDocument() {
 void CSetupDialog::OnCancel() {
     settings_.useSetupPath = ItemChecked(IDC_USE_SETUP_PATH);
     if (settings_.useSetupPath && !SyncGlobalSettings()) {
+        // A try that failed half way may have copied the global connection files: the
+        // list follows them, so that its checks copy the card index of the database each
+        // connection file now names.
+        LoadConnections();
         ShowMessageBox(kBadSetupPath, kApplicationName, MB_OK | MB_ICONWARNING);
         return;
     }

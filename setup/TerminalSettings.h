@@ -45,9 +45,10 @@ struct TerminalSettings {
     // after it come from the adopted file. True when the (last) file could be opened.
     bool Load(const std::wstring& dataFolder);
 
-    // Takes the settings and connection files from the global folder setupPath. A local
-    // card-index copy stays in use while the adopted list still names its connection with
-    // the same database folder; the others are deleted (a failed deletion fails it all).
+    // Takes the settings and connection files from the global folder setupPath, whose
+    // "\terminal.profile" must be a readable profile file. First the local card-index
+    // copies are deleted whose connection the global list does not have on the same
+    // database folder (a failed deletion fails it all), then the files are copied.
     bool SyncGlobalSettings(const std::wstring& dataFolder);
 
     // Writes the three message texts into the settings file at once.
@@ -57,6 +58,11 @@ struct TerminalSettings {
 // Writes one key of dataFolder + "\ebrodex.profile" in the scrambled form; an empty value
 // removes the key.
 bool WriteSetting(const std::wstring& dataFolder, const wchar_t* key, const std::wstring& value);
+// A settings file that is no profile file blocks every save, and it is the terminal's own:
+// it is renamed to a free "ebrodex.profile.<time>.bad" beside it, never deleted. Returns
+// that name; empty when the file was readable, missing, or could not be renamed.
+std::wstring SetAsideUnreadableSettings(const std::wstring& dataFolder);
+
 // "true" / "false".
 const wchar_t* SwitchText(bool on);
 

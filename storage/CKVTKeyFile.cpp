@@ -414,6 +414,29 @@ bool CKVTKeyFile::ReadValue(const std::wstring& key, std::wstring& value, const 
     return found;
 }
 
+CKVTKeyFile::Content CKVTKeyFile::Inspect(const std::wstring& path) {
+    Save();
+    Discard();
+    path_ = path;
+    DWORD error = ERROR_SUCCESS;
+    const fw::UniqueFile file = OpenForReading(1, 0, FILE_SHARE_READ, error);
+    Content content = Content::Unavailable;
+    if (!file) {
+        if (IsMissingFileError(error)) content = Content::Nothing;
+    } else {
+        Entries entries;
+        uint32_t marker = 0;
+        switch (ReadEntries(file.get(), entries, marker)) {
+            case ReadResult::Loaded: content = Content::Profile; break;
+            case ReadResult::Missing:
+            case ReadResult::Empty: content = Content::Nothing; break;
+            case ReadResult::Unreadable: content = Content::NotAProfile; break;
+        }
+    }
+    Discard();
+    return content;
+}
+
 size_t CKVTKeyFile::Scramble(wchar_t* buffer, size_t count) {
     if (!buffer) return 0;
     for (size_t i = 0; i < count; ++i) buffer[i] ^= kScrambleMask;

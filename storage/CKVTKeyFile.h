@@ -32,6 +32,12 @@ public:
     void Clear();
     bool ReadValue(const std::wstring& key, std::wstring& value, const std::wstring& path);
 
+    // What the file holds, read once and not kept: a profile, nothing (missing, or too short
+    // to hold a marker), or content of another kind, which no save overwrites. Unavailable:
+    // it exists but cannot be opened for reading now.
+    enum class Content { Profile, Nothing, NotAProfile, Unavailable };
+    Content Inspect(const std::wstring& path);
+
     // Whether the last successful save wrote the file in place instead of replacing it
     // (no temporary file could be made beside it, or the folder refuses the replace): such
     // a save is not proof against a crash in its middle. The caller decides about a log line.

@@ -68,6 +68,21 @@ TEST_F(SettingsPageTest, OpeningAndTheHiddenHolderRewriteTheShownKeysScrambled) 
     }
 }
 
+// The kiosk's hidden holder reads the defaults from a settings file that is no profile
+// file and leaves it where it is: only the page an administrator sees sets it aside.
+TEST_F(SettingsPageTest, TheHiddenHolderLeavesAnUnreadableSettingsFileInPlace) {
+    const std::string typed = "UseLogFile=true\r\n";
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), typed));
+    TestSetupDialog& dialog = OpenHidden();
+    EXPECT_EQ(dialog.Settings().blockMinutes, 30);
+    EXPECT_FALSE(dialog.Settings().useLogFile);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), typed);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folders_.data() + L"\\ebrodex.profile.*.bad").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
+}
+
 TEST_F(SettingsPageTest, BlockTimeSelectsItsChoiceAndFillsTheMinutes) {
     const struct {
         const wchar_t* stored;
@@ -163,14 +178,16 @@ TEST_F(SettingsPageTest, CheckBoxesWriteTheirSwitchesAndTheGlobalFolderDisablesT
     const int local[] = {IDC_BLOCK_STANDARD, IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,    IDC_BLOCK_MINUTES,
                          IDC_BACKGROUNDS_PATH, IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE,
                          IDC_REMOVE_DATABASE, IDC_MOVE_UP,         IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES,
-                         IDC_USE_LOG_FILE,    IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES};
+                         IDC_USE_LOG_FILE,    IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES,
+                         // The messages come from the global folder too: its next adoption
+                         // would replace whatever the editor stored locally.
+                         IDC_TERMINAL_MESSAGES};
     EXPECT_FALSE(dialog.Enabled(IDC_SETUP_PATH));
     ASSERT_TRUE(dialog.Click(IDC_USE_SETUP_PATH));
     EXPECT_EQ(Value(L"UseSetupPath"), L"true");
     for (const int id : local) EXPECT_FALSE(dialog.Enabled(id)) << id;
     EXPECT_TRUE(dialog.Enabled(IDC_SETUP_PATH));
     EXPECT_TRUE(dialog.Enabled(IDC_BROWSE_SETUP_PATH));
-    EXPECT_TRUE(dialog.Enabled(IDC_TERMINAL_MESSAGES));
     dialog.Type(IDC_SETUP_PATH, L"\\\\srv\\global");
     EXPECT_EQ(Value(L"SetupPath"), L"\\\\srv\\global");
 
