@@ -12,6 +12,7 @@
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/CQueuedResultsJob.h"
+#include "kiosk/CSiteReports.h"
 #include "kiosk/CTestRecorder.h"
 #include "kiosk/IKioskCamera.h"
 #include "kiosk/screen/CScreenComposer.h"
@@ -88,6 +89,11 @@ private:
     void RetryQueuedResults();
     void OnQueueRetryTimer();
     LRESULT OnQueuedResultSaved();
+    // The site's status file and alerts (settings "StatusPath" and "AlertUrl").
+    SiteFacts SiteFactsNow();
+    void ReportToSite();
+    void ReportVerdict(const TestRecord& record);
+    void NoteErrorScreen();
 
     CSetupDialog setupHolder_;
     CKioskStateMachine machine_{*this};
@@ -108,6 +114,8 @@ private:
     screen::ScreenMessages messages_;
     EmployeeInfo employee_;
     CTestRecorder recorder_{camera_, employee_};
+    CSiteReports site_;
+    TerminalState shownState_ = StateStartup;
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CQueuedResultsJob queuedResults_;

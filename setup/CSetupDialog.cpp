@@ -35,6 +35,7 @@ constexpr wchar_t kRemoveCaption[] = L"Удаление подключения";
 constexpr wchar_t kChooseSetupPathPrompt[] = L"Выбор папки с глобальными настройками";
 constexpr wchar_t kChooseBackgroundsPrompt[] = L"Выбор папки с фоновыми изображениями";
 constexpr wchar_t kChooseUpdatesPrompt[] = L"Выбор папки с обновлениями ПО терминала";
+constexpr wchar_t kChooseStatusPrompt[] = L"Выбор папки состояния терминалов";
 constexpr wchar_t kBadSetupPath[] =
     L"Путь к глобальным настройкам задан некорректно.\nЗадайте правильный путь или используйте локальные "
     L"настройки терминала.";
@@ -45,7 +46,8 @@ constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 constexpr int kLocalSettingsControls[] = {
     IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
     IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
-    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE,
+    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE, IDC_STATUS_PATH, IDC_BROWSE_STATUS_PATH,
+    IDC_ALERT_URL,
 };
 
 }  // namespace
@@ -92,6 +94,9 @@ void CSetupDialog::BindSettingsPage() {
     OnCommand(IDC_USE_LOG_FILE, BN_CLICKED, [this] { OnUseLogFile(); });
     OnCommand(IDC_TERMINAL_MESSAGES, BN_CLICKED, [this] { OnTerminalMessages(); });
     OnCommand(IDC_HELP_DOCUMENT, BN_CLICKED, [this] { OnHelpDocument(); });
+    OnCommand(IDC_STATUS_PATH, EN_CHANGE, [this] { OnStatusPathChanged(); });
+    OnCommand(IDC_BROWSE_STATUS_PATH, BN_CLICKED, [this] { OnBrowseStatusPath(); });
+    OnCommand(IDC_ALERT_URL, EN_CHANGE, [this] { OnAlertUrlChanged(); });
 }
 
 // The window goes first, while the handlers bound above can still run.
@@ -151,6 +156,8 @@ void CSetupDialog::ShowSettings() {
     fw::SetItemText(dialog, IDC_BLOCK_MINUTES, fw::Format(L"%d", shown.blockMinutes));
     fw::SetItemChecked(dialog, IDC_USE_LOG_FILE, shown.useLogFile);
     fw::SetItemChecked(dialog, IDC_USE_SETUP_PATH, shown.useSetupPath);
+    fw::SetItemText(dialog, IDC_STATUS_PATH, shown.statusPath);
+    fw::SetItemText(dialog, IDC_ALERT_URL, shown.alertUrl);
 }
 
 void CSetupDialog::ApplyEnabling() {
@@ -254,6 +261,24 @@ void CSetupDialog::OnBrowseLocalUpdates() {
 void CSetupDialog::OnUseLogFile() {
     settings_.useLogFile = ItemChecked(IDC_USE_LOG_FILE);
     WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
+}
+
+void CSetupDialog::OnStatusPathChanged() {
+    settings_.statusPath = ItemText(IDC_STATUS_PATH);
+    WriteKey(settings_key::kStatusPath, settings_.statusPath);
+}
+
+void CSetupDialog::OnBrowseStatusPath() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseStatusPrompt);
+    if (folder.empty()) return;
+    settings_.statusPath = folder;
+    fw::SetItemText(GetSafeHwnd(), IDC_STATUS_PATH, folder);
+}
+
+// Stored as typed: the terminal sends to https addresses only and logs any other.
+void CSetupDialog::OnAlertUrlChanged() {
+    settings_.alertUrl = ItemText(IDC_ALERT_URL);
+    WriteKey(settings_key::kAlertUrl, settings_.alertUrl);
 }
 
 void CSetupDialog::OnTerminalMessages() {
