@@ -354,10 +354,11 @@ void CEbrodexDlg::ReportToSite() {
 
 void CEbrodexDlg::ReportVerdict(const TestRecord& record) {
     const std::wstring& stamp = recorder_.Dates().ebrodexDate;
-    const std::wstring photo = !recorder_.KeptPhoto().empty()
-                                   ? recorder_.KeptPhoto()
-                                   : EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" +
-                                         stamp + L".ebrodex.png";
+    // Without a camera the test has no photo.
+    std::wstring photo = recorder_.KeptPhoto();
+    if (photo.empty() && recorder_.CameraPresent())
+        photo = EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + stamp +
+                L".ebrodex.png";
     site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
     site_.OnVerdict(SiteFactsNow(), {stamp, record.Refuses(), employee_.name, employee_.employeeId, photo},
                     GetSafeHwnd());

@@ -104,9 +104,12 @@ std::string TerminalRow(const SiteTerminal& terminal, const SYSTEMTIME& today) {
 }
 
 std::string AlertRow(const AlertRecord& alert) {
+    const std::string photo =
+        alert.photo.empty() ? std::string()
+                            : "<a href=\"" + FileUrl(alert.photo) + "\">" + Html(alert.photo) + "</a>";
     return "<tr class=\"alert\">" + Cell("time", alert.time) + Cell("terminal", alert.computer) +
-           Cell("employee", alert.employeeName) + Cell("id", alert.employeeId) + "<td class=\"photo\"><a href=\"" +
-           FileUrl(alert.photo) + "\">" + Html(alert.photo) + "</a></td></tr>\n";
+           Cell("employee", alert.employeeName) + Cell("id", alert.employeeId) + "<td class=\"photo\">" + photo +
+           "</td></tr>\n";
 }
 
 constexpr char kStyle[] =
