@@ -327,3 +327,29 @@ TEST_F(SiteFolders, AStatusFolderThatCannotBeWrittenIsSaidOnceAndItsReturnToo) {
     TerminalStatus read;
     EXPECT_TRUE(ReadStatusFile(status_ + L"\\GATE-1.status", read));
 }
+
+// A kill between a delivery and its mark: the share gets the same file again, not a second
+// one; the address gets the same body again, which its "id" tells as a repeat. A killed
+// queueing leaves only its temporary file, which is no alert.
+TEST_F(SiteFolders, WhatAKillLeavesIsDeliveredAgainUnderTheSameNameAndNothingMore) {
+    const CAlertQueue queue(data_ + L"\\AlertQueue");
+    const AlertRecord alert = Alert(L"25122026071000");
+    ASSERT_TRUE(queue.Add(alert));
+    ASSERT_TRUE(WriteFileBytes(queue.Folder() + L"\\25122026072000-GATE-1.alert.1A-2.~kvt", "half"));
+    ASSERT_EQ(queue.List().size(), 1u);
+
+    ::CreateDirectoryW((status_ + L"\\Alerts").c_str(), nullptr);
+    ASSERT_TRUE(WriteAlertFile(status_ + L"\\Alerts\\" + AlertFileName(alert), alert));
+    std::vector<std::string> sent{AlertJson(alert)};
+    const AlertDelivery delivery =
+        queue.Deliver({status_, L"https://alerts.example/in"}, [&](const std::wstring&, const std::string& body) {
+            sent.push_back(body);
+            return PostResult::Delivered;
+        });
+    EXPECT_EQ(delivery.written, 1);
+    EXPECT_EQ(delivery.posted, 1);
+    EXPECT_EQ(FilesIn(status_ + L"\\Alerts", L"*.alert").size(), 1u);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], sent[1]);
+    EXPECT_TRUE(queue.IsEmpty());
+}
