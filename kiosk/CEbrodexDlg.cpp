@@ -130,7 +130,7 @@ void CEbrodexDlg::OnDestroy() {
     queuedResults_.WaitBriefly(kShutdownWaitMs);
     KillTimer(kQueueRetryTimer);
     KillTimer(kSiteReportTimer);
-    site_.OnEnd(SiteFactsNow());
+    if (site_.Reporting()) site_.OnEnd(SiteFactsNow());
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
     webcam_.DestroyWindow();
@@ -347,9 +347,9 @@ SiteFacts CEbrodexDlg::SiteFactsNow() {
 
 void CEbrodexDlg::ReportToSite() {
     KillTimer(kSiteReportTimer);
-    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
-    site_.OnMinute(SiteFactsNow(), GetSafeHwnd());
     SetTimer(kSiteReportTimer, CSiteReports::kPeriodMs);
+    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
+    if (site_.Reporting()) site_.OnMinute(SiteFactsNow(), GetSafeHwnd());
 }
 
 void CEbrodexDlg::ReportVerdict(const TestRecord& record) {

@@ -33,8 +33,7 @@ void CSiteReports::OnMinute(const SiteFacts& facts, HWND window) {
 void CSiteReports::OnVerdict(const SiteFacts& facts, const ShownVerdict& verdict, HWND window) {
     const SYSTEMTIME now = LocalNow();
     model_.OnTest(verdict.stamp, verdict.refused, now);
-    const bool alerting = !targets_.statusFolder.empty() || !targets_.alertUrl.empty();
-    if (verdict.refused && alerting) {
+    if (verdict.refused && Reporting()) {
         const AlertRecord alert{verdict.stamp,       LocalTimeText(now),  model_.Computer(),
                                 verdict.employeeName, verdict.employeeId, verdict.photo};
         if (reporter_.Alerts().Add(alert)) {
@@ -62,7 +61,7 @@ void CSiteReports::OnEnd(const SiteFacts& facts) {
 void CSiteReports::OnRoundEnded() { WriteLogLines(); }
 
 void CSiteReports::StartRound(const SiteFacts& facts, TerminalMode mode, HWND window) {
-    if (targets_.statusFolder.empty() && targets_.alertUrl.empty()) return;
+    if (!Reporting()) return;
     model_.SetDevices(facts.readerPresent, facts.testerPresent, facts.camera);
     model_.SetDatabases(facts.databasesAvailable, facts.databasesConfigured);
     model_.SetQueued(static_cast<int>(ForEachEntry(resultQueue_ + L"\\*.result", [](const WIN32_FIND_DATAW&) {

@@ -36,6 +36,7 @@ public:
 
     // Where the reports go, as the settings last said; both empty: nothing is written.
     void SetTargets(AlertTargets targets) { targets_ = std::move(targets); }
+    bool Reporting() const { return !targets_.statusFolder.empty() || !targets_.alertUrl.empty(); }
 
     void OnMinute(const SiteFacts& facts, HWND window);
     void OnVerdict(const SiteFacts& facts, const ShownVerdict& verdict, HWND window);

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -25,26 +26,38 @@ bool CSiteReporter::StartRound(const AlertTargets& targets, std::optional<Termin
     Collect();
     shared_->running.store(true, std::memory_order_release);
     // Everything the round touches is its own copy or the shared state: a round held by a
-    // share that does not answer may end after the kiosk did.
-    std::thread([shared = shared_, queue = alerts_, send = send_, targets, status = std::move(status), window, notice] {
-        Round round;
-        round.statusFolder = targets.statusFolder;
-        try {
-            if (status && !targets.statusFolder.empty()) {
-                round.statusTried = true;
-                round.statusWritten =
-                    WriteStatusFile(targets.statusFolder + L"\\" + StatusFileName(status->computer), *status);
-            }
-            round.alerts = send ? queue.Deliver(targets, send) : queue.Deliver(targets);
-        } catch (...) {
-            // A failed round is a round that wrote nothing; the next one tries again.
-        }
-        shared->round = std::move(round);
-        shared->finished.store(true, std::memory_order_release);
-        shared->running.store(false, std::memory_order_release);
-        if (window && notice) fw::SendNotice(window, notice);
-    }).detach();
+    // share that does not answer may end after the kiosk did, so nobody waits for it.
+    auto task = std::make_unique<RoundTask>(RoundTask{shared_, alerts_, send_, targets, std::move(status), window, notice});
+    const HANDLE thread = ::CreateThread(nullptr, 0, &CSiteReporter::RunRound, task.get(), 0, nullptr);
+    if (!thread) {
+        shared_->running.store(false, std::memory_order_release);
+        return false;
+    }
+    task.release();  // the thread owns it now
+    ::CloseHandle(thread);
     return true;
+}
+
+DWORD WINAPI CSiteReporter::RunRound(void* parameter) {
+    const std::unique_ptr<RoundTask> task(static_cast<RoundTask*>(parameter));
+    Round round;
+    round.statusFolder = task->targets.statusFolder;
+    try {
+        if (task->status && !task->targets.statusFolder.empty()) {
+            round.statusTried = true;
+            round.statusWritten = WriteStatusFile(
+                task->targets.statusFolder + L"\\" + StatusFileName(task->status->computer), *task->status);
+        }
+        round.alerts = task->send ? task->queue.Deliver(task->targets, task->send) : task->queue.Deliver(task->targets);
+    } catch (...) {
+        // A failed round is a round that wrote nothing; the next one tries again.
+    }
+    Shared& shared = *task->shared;
+    shared.round = std::move(round);
+    shared.finished.store(true, std::memory_order_release);
+    shared.running.store(false, std::memory_order_release);
+    if (task->window && task->notice) fw::SendNotice(task->window, task->notice);
+    return 0;
 }
 
 bool CSiteReporter::WaitBriefly(unsigned ms) const {

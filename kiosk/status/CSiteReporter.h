@@ -46,6 +46,18 @@ private:
         Round round;
     };
 
+    // What one round's thread owns.
+    struct RoundTask {
+        std::shared_ptr<Shared> shared;
+        CAlertQueue queue;
+        CAlertQueue::Sender send;
+        AlertTargets targets;
+        std::optional<TerminalStatus> status;
+        HWND window;
+        UINT notice;
+    };
+    static DWORD WINAPI RunRound(void* parameter);
+
     void Collect();
     void Account(const Round& round, std::vector<std::wstring>& lines);
 
