@@ -34,7 +34,7 @@ void CSiteReports::OnVerdict(const SiteFacts& facts, const ShownVerdict& verdict
     const SYSTEMTIME now = LocalNow();
     model_.OnTest(verdict.stamp, verdict.refused, now);
     if (verdict.refused && Reporting()) {
-        const AlertRecord alert{verdict.stamp,       LocalTimeText(now),  model_.Computer(),
+        const AlertRecord alert{verdict.stamp,        LocalTimeText(now), model_.Computer(),
                                 verdict.employeeName, verdict.employeeId, verdict.photo};
         if (reporter_.Alerts().Add(alert)) {
             Log(L"Alert queued: %s", AlertFileName(alert).c_str());
@@ -64,12 +64,11 @@ void CSiteReports::StartRound(const SiteFacts& facts, TerminalMode mode, HWND wi
     if (!Reporting()) return;
     model_.SetDevices(facts.readerPresent, facts.testerPresent, facts.camera);
     model_.SetDatabases(facts.databasesAvailable, facts.databasesConfigured);
-    model_.SetQueued(static_cast<int>(ForEachEntry(resultQueue_ + L"\\*.result", [](const WIN32_FIND_DATAW&) {
-        return true;
-    })));
-    SYSTEMTIME local{}, utc{};
-    ::GetLocalTime(&local);
+    model_.SetQueued(
+        static_cast<int>(ForEachEntry(resultQueue_ + L"\\*.result", [](const WIN32_FIND_DATAW&) { return true; })));
+    SYSTEMTIME utc{}, local{};
     ::GetSystemTime(&utc);
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) ::GetLocalTime(&local);
     reporter_.StartRound(targets_, model_.Snapshot(mode, local, utc), window, WM_SITE_ROUND_ENDED);
 }
 

@@ -39,8 +39,8 @@ bool SplitUrl(const std::wstring& url, UrlParts& parts) {
 }
 
 void SetTimeouts(HINTERNET handle, DWORD ms) {
-    for (const DWORD option : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT,
-                               INTERNET_OPTION_RECEIVE_TIMEOUT}) {
+    for (const DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT}) {
         ::InternetSetOptionW(handle, option, &ms, sizeof(ms));
     }
 }
@@ -72,11 +72,11 @@ PostResult PostJson(const std::wstring& url, const std::string& body, unsigned t
                                                  INTERNET_SERVICE_HTTP, 0, 0));
     if (!connection) return PostResult::Unreachable;
     const wchar_t* accept[] = {L"*/*", nullptr};
-    UniqueInternet request(::HttpOpenRequestW(connection.get(), L"POST", parts.path.c_str(), nullptr, nullptr,
-                                              accept, kRequestFlags, 0));
+    UniqueInternet request(
+        ::HttpOpenRequestW(connection.get(), L"POST", parts.path.c_str(), nullptr, nullptr, accept, kRequestFlags, 0));
     if (!request) return PostResult::Unreachable;
-    if (!::HttpSendRequestW(request.get(), kJsonHeader, static_cast<DWORD>(-1),
-                            const_cast<char*>(body.data()), static_cast<DWORD>(body.size())))
+    if (!::HttpSendRequestW(request.get(), kJsonHeader, static_cast<DWORD>(-1), const_cast<char*>(body.data()),
+                            static_cast<DWORD>(body.size())))
         return PostResult::Unreachable;
     const DWORD code = StatusCode(request.get());
     DrainAnswer(request.get());

@@ -9,7 +9,7 @@ struct AlertRecord {
     std::wstring computer;  // the terminal
     std::wstring employeeName;
     std::wstring employeeId;
-    std::wstring photo;     // the test photo's path
+    std::wstring photo;  // the test photo's path
 };
 
 constexpr wchar_t kAlertExtension[] = L".alert";

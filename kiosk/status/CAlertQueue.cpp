@@ -25,7 +25,8 @@ bool Mark(const std::wstring& path, const wchar_t* key) {
 }
 
 bool MakeFolder(const std::wstring& folder) {
-    return PathExists(folder) || ::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS;
+    return PathExists(folder) || ::CreateDirectoryW(folder.c_str(), nullptr) ||
+           ::GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 // The stamp "%d%m%Y%H%M%S" as "YmdHMS", so names sort by time.

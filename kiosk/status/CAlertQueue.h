@@ -18,9 +18,9 @@ struct AlertTargets {
 
 // What one delivery did.
 struct AlertDelivery {
-    int written = 0;       // alert files put into the status folder
-    int posted = 0;        // alerts the address took
-    int waiting = 0;       // alerts still queued after it
+    int written = 0;  // alert files put into the status folder
+    int posted = 0;   // alerts the address took
+    int waiting = 0;  // alerts still queued after it
     bool folderFailed = false;
     PostResult postFailure = PostResult::Delivered;  // the last failed send, if any
 };
@@ -43,9 +43,7 @@ public:
     // have it, so none gets an alert twice; the file goes once all have it.
     AlertDelivery Deliver(const AlertTargets& targets, const Sender& send = PostJsonDefault) const;
 
-    static PostResult PostJsonDefault(const std::wstring& url, const std::string& body) {
-        return PostJson(url, body);
-    }
+    static PostResult PostJsonDefault(const std::wstring& url, const std::string& body) { return PostJson(url, body); }
 
 private:
     std::wstring folder_;

@@ -4,8 +4,8 @@
 #include "framework/WideFormat.h"
 
 #include <chrono>
-#include <thread>
 #include <memory>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -27,7 +27,8 @@ bool CSiteReporter::StartRound(const AlertTargets& targets, std::optional<Termin
     shared_->running.store(true, std::memory_order_release);
     // Everything the round touches is its own copy or the shared state: a round held by a
     // share that does not answer may end after the kiosk did, so nobody waits for it.
-    auto task = std::make_unique<RoundTask>(RoundTask{shared_, alerts_, send_, targets, std::move(status), window, notice});
+    auto task =
+        std::make_unique<RoundTask>(RoundTask{shared_, alerts_, send_, targets, std::move(status), window, notice});
     const HANDLE thread = ::CreateThread(nullptr, 0, &CSiteReporter::RunRound, task.get(), 0, nullptr);
     if (!thread) {
         shared_->running.store(false, std::memory_order_release);
@@ -72,7 +73,8 @@ bool CSiteReporter::WaitBriefly(unsigned ms) const {
 std::vector<std::wstring> CSiteReporter::TakeLogLines() {
     Collect();
     if (skipped_ && !skipSaid_) {
-        pending_.emplace_back(L"The status folder or the alert address does not answer: the site reports wait until it does.");
+        pending_.emplace_back(
+            L"The status folder or the alert address does not answer: the site reports wait until it does.");
         skipSaid_ = true;
     }
     return std::exchange(pending_, {});

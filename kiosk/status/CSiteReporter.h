@@ -65,7 +65,7 @@ private:
     CAlertQueue::Sender send_;
     std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::vector<std::wstring> pending_;
-    bool skipped_ = false;        // a round was skipped since the last that ended
+    bool skipped_ = false;  // a round was skipped since the last that ended
     bool skipSaid_ = false;
     bool statusFailing_ = false;
     bool folderFailing_ = false;

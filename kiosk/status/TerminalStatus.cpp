@@ -83,9 +83,8 @@ bool ParseUtcTimeText(const std::wstring& text, SYSTEMTIME& utc) {
         const bool fits = kForm[i] == L'd' ? std::iswdigit(text[i]) != 0 : text[i] == kForm[i];
         if (!fits) return false;
     }
-    const std::wstring stamp =
-        text.substr(8, 2) + text.substr(5, 2) + text.substr(0, 4) + text.substr(11, 2) + text.substr(14, 2) +
-        text.substr(17, 2);
+    const std::wstring stamp = text.substr(8, 2) + text.substr(5, 2) + text.substr(0, 4) + text.substr(11, 2) +
+                               text.substr(14, 2) + text.substr(17, 2);
     return ParseTestStamp(stamp, utc);
 }
 

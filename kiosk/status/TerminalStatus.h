@@ -11,9 +11,9 @@ enum class CameraState { Present, Absent, NoPicture };
 struct TerminalStatus {
     std::wstring computer;
     std::wstring version;
-    std::wstring started;       // local "dd.mm.yyyy hh:mm:ss"
-    std::wstring lastSeen;      // local, as started
-    std::wstring lastSeenUtc;   // "yyyy-mm-ddThh:mm:ssZ": what "down" is judged by
+    std::wstring started;      // local "dd.mm.yyyy hh:mm:ss"
+    std::wstring lastSeen;     // local, as started
+    std::wstring lastSeenUtc;  // "yyyy-mm-ddThh:mm:ssZ": what "down" is judged by
     TerminalMode mode = TerminalMode::Running;
     bool readerPresent = false;
     bool testerPresent = false;

@@ -67,7 +67,8 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
     StartKiosk();
     // The start's round and the start-up screens run side by side.
     const size_t start = logPosition_;
-    ASSERT_TRUE(LogShows({(L"Status file could not be written to " + status_ + L"; tried again every minute.").c_str()}));
+    ASSERT_TRUE(
+        LogShows({(L"Status file could not be written to " + status_ + L"; tried again every minute.").c_str()}));
     logPosition_ = start;
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
 
@@ -80,6 +81,9 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
     const std::wstring alertName = queued[0];
     EXPECT_EQ(PostsOf(alertName), 1);
     EXPECT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
+    // A card no database knows: its error screen becomes the status's last error.
+    PresentCard("Em-Marine[0000] 099,99999");
+    ASSERT_TRUE(LogShows({L"Card ID not found", L"SetActiveState: StateIdle"}));
 
     // The share is back: the next test's round brings the status and the waiting alert.
     ASSERT_TRUE(::CreateDirectoryW(status_.c_str(), nullptr));
@@ -107,6 +111,8 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
     EXPECT_EQ(ProfileValue(status, L"Tester"), L"present");
     EXPECT_EQ(ProfileValue(status, L"Databases"), L"1 of 1");
     EXPECT_EQ(ProfileValue(status, L"Queued"), L"0");
+    EXPECT_EQ(ProfileValue(status, L"LastError"), L"ИДЕНТИФИКАТОР КАРТЫ НЕ ОБНАРУЖЕН");
+    EXPECT_NE(ProfileValue(status, L"LastErrorTime"), L"<missing>");
     EXPECT_EQ(ReadFileBytes(status).substr(0, 2), std::string("\xFF\xFE")) << "plain, for Notepad";
 
     // A normal end says so; the alert was sent once and written once in all.

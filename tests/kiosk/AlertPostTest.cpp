@@ -38,9 +38,8 @@ int ClosedPort() {
 // The bodies the server took that hold `text`.
 int PostsWith(const std::string& text) {
     const std::vector<std::string> bodies = PostedBodies();
-    return static_cast<int>(std::count_if(bodies.begin(), bodies.end(), [&](const std::string& body) {
-        return body.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(
+        bodies.begin(), bodies.end(), [&](const std::string& body) { return body.find(text) != std::string::npos; }));
 }
 
 std::string Unique(const char* what) {
@@ -110,9 +109,8 @@ TEST(AlertPost, AQueuedAlertIsSentOnceTheServerIsBackAndOnlyOnce) {
     EXPECT_EQ(queue.Deliver({L"", up}).posted, 0);
     EXPECT_EQ(PostsWith(id), 1);
     const std::vector<std::string> bodies = PostedBodies();
-    const auto sent = std::find_if(bodies.begin(), bodies.end(), [&](const std::string& b) {
-        return b.find(id) != std::string::npos;
-    });
+    const auto sent = std::find_if(bodies.begin(), bodies.end(),
+                                   [&](const std::string& b) { return b.find(id) != std::string::npos; });
     ASSERT_NE(sent, bodies.end());
     EXPECT_NE(sent->find("\"employeeId\":\"00042\""), std::string::npos) << *sent;
     EXPECT_NE(sent->find("\"time\":\"25.12.2026 07:10:00\""), std::string::npos) << *sent;

@@ -123,8 +123,12 @@ TEST(TerminalStatusFile, TimesAndNamesInTheirTextForms) {
         const wchar_t* text;
         bool valid;
     } cases[] = {
-        {L"2026-12-05T07:03:09Z", true}, {L"2026-12-05T07:03:09", false}, {L"2026-13-05T07:03:09Z", false},
-        {L"2026-02-30T07:03:09Z", false}, {L"", false},                  {L"garbage garbage garb", false},
+        {L"2026-12-05T07:03:09Z", true},
+        {L"2026-12-05T07:03:09", false},
+        {L"2026-13-05T07:03:09Z", false},
+        {L"2026-02-30T07:03:09Z", false},
+        {L"", false},
+        {L"garbage garbage garb", false},
     };
     for (const auto& c : cases) {
         SYSTEMTIME parsed{};
@@ -141,7 +145,8 @@ TEST(TerminalStatusFile, TimesAndNamesInTheirTextForms) {
 TEST(TerminalStatusFile, AFileThatIsNoStatusIsNotRead) {
     const std::wstring folder = MakeTempFolder(L"status-bad");
     ASSERT_TRUE(WriteFileBytes(folder + L"\\utf8.status", "Computer=X\r\n"));
-    ASSERT_TRUE(WriteFileBytes(folder + L"\\nameless.status", std::string("\xFF\xFE", 2) + std::string("M\0=\0x\0", 6)));
+    ASSERT_TRUE(
+        WriteFileBytes(folder + L"\\nameless.status", std::string("\xFF\xFE", 2) + std::string("M\0=\0x\0", 6)));
     TerminalStatus status;
     EXPECT_FALSE(ReadStatusFile(folder + L"\\utf8.status", status));
     EXPECT_FALSE(ReadStatusFile(folder + L"\\nameless.status", status));
@@ -158,8 +163,8 @@ TEST(StatusModel, CountsTheDaysTestsAndStartsAgainAtMidnight) {
     model.OnTest(L"24122026231000", true, Time(2026, 12, 24, 23, 10, 0));
     model.OnErrorScreen(L"АЛКОТЕСТЕР НЕ ОБНАРУЖЕН", Time(2026, 12, 24, 23, 20, 0));
 
-    TerminalStatus status = model.Snapshot(TerminalMode::Running, Time(2026, 12, 24, 23, 30, 0),
-                                           Time(2026, 12, 24, 20, 30, 0));
+    TerminalStatus status =
+        model.Snapshot(TerminalMode::Running, Time(2026, 12, 24, 23, 30, 0), Time(2026, 12, 24, 20, 30, 0));
     EXPECT_EQ(status.computer, L"GATE-1");
     EXPECT_EQ(status.started, L"24.12.2026 22:00:00");
     EXPECT_EQ(status.lastSeen, L"24.12.2026 23:30:00");
@@ -309,9 +314,9 @@ TEST_F(SiteFolders, AStatusFolderThatCannotBeWrittenIsSaidOnceAndItsReturnToo) {
     CSiteReporter reporter(data_ + L"\\AlertQueue");
     CStatusModel model(L"GATE-1", L"1.4.0", Time(2026, 12, 25, 6, 0, 0));
     const auto round = [&](const std::wstring& folder) {
-        EXPECT_TRUE(reporter.StartRound({folder, L""}, model.Snapshot(TerminalMode::Running,
-                                                                      Time(2026, 12, 25, 7, 0, 0),
-                                                                      Time(2026, 12, 25, 4, 0, 0))));
+        EXPECT_TRUE(reporter.StartRound(
+            {folder, L""},
+            model.Snapshot(TerminalMode::Running, Time(2026, 12, 25, 7, 0, 0), Time(2026, 12, 25, 4, 0, 0))));
         EXPECT_TRUE(reporter.WaitBriefly(10000));
         return reporter.TakeLogLines();
     };

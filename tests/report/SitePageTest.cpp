@@ -40,23 +40,37 @@ TEST(SitePage, ATerminalIsDownAfterThreeMinutesUnseenAndWarnedOfWhatIsMissing) {
     const Case cases[] = {
         {"seen now", [](TerminalStatus&) {}, TerminalHealth::Up, {}},
         {"seen 180 s ago", [](TerminalStatus& s) { s.lastSeenUtc = L"2026-12-25T07:07:00Z"; }, TerminalHealth::Up, {}},
-        {"seen 181 s ago", [](TerminalStatus& s) { s.lastSeenUtc = L"2026-12-25T07:06:59Z"; }, TerminalHealth::Down, {}},
+        {"seen 181 s ago",
+         [](TerminalStatus& s) { s.lastSeenUtc = L"2026-12-25T07:06:59Z"; },
+         TerminalHealth::Down,
+         {}},
         {"unreadable time", [](TerminalStatus& s) { s.lastSeenUtc = L"yesterday"; }, TerminalHealth::Down, {}},
         {"ended", [](TerminalStatus& s) { s.mode = TerminalMode::Ended; }, TerminalHealth::Ended, {}},
-        {"no reader", [](TerminalStatus& s) { s.readerPresent = false; }, TerminalHealth::Warning,
+        {"no reader",
+         [](TerminalStatus& s) { s.readerPresent = false; },
+         TerminalHealth::Warning,
          {L"нет считывателя карт"}},
-        {"no tester, no picture", [](TerminalStatus& s) {
+        {"no tester, no picture",
+         [](TerminalStatus& s) {
              s.testerPresent = false;
              s.camera = CameraState::NoPicture;
-         }, TerminalHealth::Warning, {L"нет алкотестера", L"камера без изображения"}},
-        {"a database away, two queued", [](TerminalStatus& s) {
+         },
+         TerminalHealth::Warning,
+         {L"нет алкотестера", L"камера без изображения"}},
+        {"a database away, two queued",
+         [](TerminalStatus& s) {
              s.databasesConfigured = 2;
              s.queued = 2;
-         }, TerminalHealth::Warning, {L"доступно баз данных: 1 из 2", L"результатов в очереди: 2"}},
-        {"down beats a warning", [](TerminalStatus& s) {
+         },
+         TerminalHealth::Warning,
+         {L"доступно баз данных: 1 из 2", L"результатов в очереди: 2"}},
+        {"down beats a warning",
+         [](TerminalStatus& s) {
              s.camera = CameraState::Absent;
              s.lastSeenUtc = L"2026-12-25T06:00:00Z";
-         }, TerminalHealth::Down, {L"нет камеры"}},
+         },
+         TerminalHealth::Down,
+         {L"нет камеры"}},
     };
     for (const Case& c : cases) {
         TerminalStatus status = Healthy(L"KPP-1", L"2026-12-25T07:10:00Z");

@@ -80,10 +80,11 @@ std::string TerminalRow(const SiteTerminal& terminal, const SYSTEMTIME& today) {
     const TerminalStatus& s = terminal.status;
     const bool countsToday = IsToday(s.lastSeen, today);
     const std::wstring lastTest =
-        s.lastTestStamp.empty() ? L"" : StampText(s.lastTestStamp) + (s.lastTestRefused ? L" ПОЛОЖИТЕЛЬНЫЙ" : L" норма");
+        s.lastTestStamp.empty() ? L""
+                                : StampText(s.lastTestStamp) + (s.lastTestRefused ? L" ПОЛОЖИТЕЛЬНЫЙ" : L" норма");
     const std::wstring lastError = s.lastError.empty() ? L"" : s.lastErrorTime + L" " + s.lastError;
-    std::string row = std::string("<tr class=\"") + HealthClass(terminal.health) + "\" data-computer=\"" +
-                      Html(s.computer) + "\">";
+    std::string row =
+        std::string("<tr class=\"") + HealthClass(terminal.health) + "\" data-computer=\"" + Html(s.computer) + "\">";
     row += Cell("computer", s.computer);
     row += Cell("state", HealthText(terminal.health, s.mode));
     row += Cell("seen", s.lastSeen);
@@ -105,8 +106,7 @@ std::string TerminalRow(const SiteTerminal& terminal, const SYSTEMTIME& today) {
 
 std::string AlertRow(const AlertRecord& alert) {
     const std::string photo =
-        alert.photo.empty() ? std::string()
-                            : "<a href=\"" + FileUrl(alert.photo) + "\">" + Html(alert.photo) + "</a>";
+        alert.photo.empty() ? std::string() : "<a href=\"" + FileUrl(alert.photo) + "\">" + Html(alert.photo) + "</a>";
     return "<tr class=\"alert\">" + Cell("time", alert.time) + Cell("terminal", alert.computer) +
            Cell("employee", alert.employeeName) + Cell("id", alert.employeeId) + "<td class=\"photo\">" + photo +
            "</td></tr>\n";
@@ -131,8 +131,8 @@ SiteTerminal JudgeTerminal(const TerminalStatus& status, const SYSTEMTIME& nowUt
     if (status.camera == CameraState::Absent) terminal.warnings.emplace_back(L"нет камеры");
     if (status.camera == CameraState::NoPicture) terminal.warnings.emplace_back(L"камера без изображения");
     if (status.databasesAvailable < status.databasesConfigured)
-        terminal.warnings.push_back(fw::Format(L"доступно баз данных: %d из %d", status.databasesAvailable,
-                                               status.databasesConfigured));
+        terminal.warnings.push_back(
+            fw::Format(L"доступно баз данных: %d из %d", status.databasesAvailable, status.databasesConfigured));
     if (status.queued > 0) terminal.warnings.push_back(fw::Format(L"результатов в очереди: %d", status.queued));
     SYSTEMTIME seen{};
     const bool known = ParseUtcTimeText(status.lastSeenUtc, seen);
@@ -183,21 +183,28 @@ bool CollectSite(const std::wstring& statusFolder, const SYSTEMTIME& nowLocal, c
 
 std::string SitePageHtml(const SiteView& view) {
     const std::string made = Html(LocalTimeText(view.madeLocal));
-    std::string page = "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<meta http-equiv=\"refresh\" content=\"" + std::to_string(kRefreshSeconds) + "\">\n"
-                       "<title>" + Html(L"Терминалы площадки") + " " + made + "</title>\n<style>" + kStyle +
-                       "</style>\n</head>\n<body>\n<h1>" + Html(L"Терминалы площадки") + "</h1>\n"
-                       "<p class=\"made\" id=\"made\">" + Html(L"Страница составлена: ") + made +
-                       Html(L" (обновляется каждую минуту; терминал без связи дольше 3 минут помечен «НЕТ СВЯЗИ»)") +
-                       "</p>\n<table id=\"terminals\">\n<tr>";
-    for (const wchar_t* head : {L"Терминал", L"Состояние", L"Последняя связь", L"Считыватель", L"Алкотестер",
-                                L"Камера", L"Базы данных", L"В очереди", L"Тестов сегодня", L"Положительных сегодня",
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta http-equiv=\"refresh\" content=\"" +
+        std::to_string(kRefreshSeconds) +
+        "\">\n"
+        "<title>" +
+        Html(L"Терминалы площадки") + " " + made + "</title>\n<style>" + kStyle + "</style>\n</head>\n<body>\n<h1>" +
+        Html(L"Терминалы площадки") +
+        "</h1>\n"
+        "<p class=\"made\" id=\"made\">" +
+        Html(L"Страница составлена: ") + made +
+        Html(L" (обновляется каждую минуту; терминал без связи дольше 3 минут помечен «НЕТ СВЯЗИ»)") +
+        "</p>\n<table id=\"terminals\">\n<tr>";
+    for (const wchar_t* head : {L"Терминал", L"Состояние", L"Последняя связь", L"Считыватель", L"Алкотестер", L"Камера",
+                                L"Базы данных", L"В очереди", L"Тестов сегодня", L"Положительных сегодня",
                                 L"Последний тест", L"Предупреждения", L"Последняя ошибка", L"Версия"})
         page += "<th>" + Html(head) + "</th>";
     page += "</tr>\n";
     for (const auto& terminal : view.terminals) page += TerminalRow(terminal, view.madeLocal);
     page += "</table>\n";
-    if (view.terminals.empty()) page += "<p class=\"none\">" + Html(L"Ни один терминал не записал состояние.") + "</p>\n";
+    if (view.terminals.empty())
+        page += "<p class=\"none\">" + Html(L"Ни один терминал не записал состояние.") + "</p>\n";
     for (const auto& name : view.unreadable)
         page += "<p class=\"unreadable\">" + Html(L"Файл состояния не читается: " + name) + "</p>\n";
     page += "<h2>" + Html(L"Положительные тесты сегодня") + "</h2>\n";

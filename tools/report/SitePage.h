@@ -21,10 +21,10 @@ struct SiteTerminal {
 };
 
 struct SiteView {
-    SYSTEMTIME madeLocal{};  // when the page was made, by the clock of the computer making it
-    std::vector<SiteTerminal> terminals;     // by computer name
-    std::vector<AlertRecord> alertsToday;    // newest first
-    std::vector<std::wstring> unreadable;    // status files that could not be read
+    SYSTEMTIME madeLocal{};                // when the page was made, by the clock of the computer making it
+    std::vector<SiteTerminal> terminals;   // by computer name
+    std::vector<AlertRecord> alertsToday;  // newest first
+    std::vector<std::wstring> unreadable;  // status files that could not be read
 };
 
 // How the terminal stands at `nowUtc`, and its warnings.

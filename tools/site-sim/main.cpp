@@ -96,7 +96,10 @@ int wmain(int argc, wchar_t** argv) {
     if (!positive.empty()) {
         const std::wstring stamp = FormatTestStamp(local);
         const size_t split = positive.find(L';');
-        const AlertRecord alert{stamp, LocalTimeText(local), computer, positive.substr(0, split),
+        const AlertRecord alert{stamp,
+                                LocalTimeText(local),
+                                computer,
+                                positive.substr(0, split),
                                 split == std::wstring::npos ? L"" : positive.substr(split + 1),
                                 data + L"\\" + stamp + L".ebrodex.png"};
         model.OnTest(stamp, true, local);
