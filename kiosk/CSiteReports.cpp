@@ -4,16 +4,6 @@
 #include "app/WindowMessages.h"
 #include "storage/FolderListing.h"
 
-namespace {
-
-SYSTEMTIME LocalNow() {
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    return now;
-}
-
-}  // namespace
-
 std::wstring LocalComputerName() {
     wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
     DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
@@ -67,8 +57,7 @@ void CSiteReports::StartRound(const SiteFacts& facts, TerminalMode mode, HWND wi
     model_.SetQueued(
         static_cast<int>(ForEachEntry(resultQueue_ + L"\\*.result", [](const WIN32_FIND_DATAW&) { return true; })));
     SYSTEMTIME utc{}, local{};
-    ::GetSystemTime(&utc);
-    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) ::GetLocalTime(&local);
+    ReadClock(utc, local);
     reporter_.StartRound(targets_, model_.Snapshot(mode, local, utc), window, WM_SITE_ROUND_ENDED);
 }
 

@@ -263,22 +263,25 @@ void CSetupDialog::OnUseLogFile() {
     WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
 }
 
+// The site's two settings are written when they change: filling the page writes nothing.
 void CSetupDialog::OnStatusPathChanged() {
-    settings_.statusPath = ItemText(IDC_STATUS_PATH);
-    WriteKey(settings_key::kStatusPath, settings_.statusPath);
+    const std::wstring text = ItemText(IDC_STATUS_PATH);
+    if (text == settings_.statusPath) return;
+    settings_.statusPath = text;
+    WriteKey(settings_key::kStatusPath, text);
 }
 
 void CSetupDialog::OnBrowseStatusPath() {
     const std::wstring folder = ChooseSettingsFolder(kChooseStatusPrompt);
-    if (folder.empty()) return;
-    settings_.statusPath = folder;
-    fw::SetItemText(GetSafeHwnd(), IDC_STATUS_PATH, folder);
+    if (!folder.empty()) fw::SetItemText(GetSafeHwnd(), IDC_STATUS_PATH, folder);  // its change handler writes it
 }
 
 // Stored as typed: the terminal sends to https addresses only and logs any other.
 void CSetupDialog::OnAlertUrlChanged() {
-    settings_.alertUrl = ItemText(IDC_ALERT_URL);
-    WriteKey(settings_key::kAlertUrl, settings_.alertUrl);
+    const std::wstring text = ItemText(IDC_ALERT_URL);
+    if (text == settings_.alertUrl) return;
+    settings_.alertUrl = text;
+    WriteKey(settings_key::kAlertUrl, text);
 }
 
 void CSetupDialog::OnTerminalMessages() {

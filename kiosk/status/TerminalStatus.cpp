@@ -64,6 +64,17 @@ CameraState CameraOf(const std::wstring& text) {
 
 }  // namespace
 
+void ReadClock(SYSTEMTIME& utc, SYSTEMTIME& local) {
+    ::GetSystemTime(&utc);
+    if (!::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local)) ::GetLocalTime(&local);
+}
+
+SYSTEMTIME LocalNow() {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now;
+}
+
 std::wstring LocalTimeText(const SYSTEMTIME& local) {
     return fw::Format(L"%02u.%02u.%04u %02u:%02u:%02u", local.wDay, local.wMonth, local.wYear, local.wHour,
                       local.wMinute, local.wSecond);

@@ -31,6 +31,10 @@ struct TerminalStatus {
 
 constexpr wchar_t kStatusExtension[] = L".status";
 
+// The moment now in UTC and in local time, from one reading of the clock.
+void ReadClock(SYSTEMTIME& utc, SYSTEMTIME& local);
+SYSTEMTIME LocalNow();
+
 // "dd.mm.yyyy hh:mm:ss" and "yyyy-mm-ddThh:mm:ssZ".
 std::wstring LocalTimeText(const SYSTEMTIME& local);
 std::wstring UtcTimeText(const SYSTEMTIME& utc);

@@ -88,9 +88,11 @@ std::string TerminalRow(const SiteTerminal& terminal, const SYSTEMTIME& today) {
     row += Cell("computer", s.computer);
     row += Cell("state", HealthText(terminal.health, s.mode));
     row += Cell("seen", s.lastSeen);
-    row += Cell("reader", PresenceWord(s.readerPresent));
-    row += Cell("tester", PresenceWord(s.testerPresent));
-    row += Cell("camera", CameraWord(s.camera));
+    // Setup mode does not look at the devices.
+    const bool setup = s.mode == TerminalMode::Setup;
+    row += Cell("reader", setup ? L"—" : PresenceWord(s.readerPresent));
+    row += Cell("tester", setup ? L"—" : PresenceWord(s.testerPresent));
+    row += Cell("camera", setup ? L"—" : CameraWord(s.camera));
     row += Cell("databases", fw::Format(L"%d из %d", s.databasesAvailable, s.databasesConfigured));
     row += Cell("queued", fw::Format(L"%d", s.queued));
     row += Cell("tests", fw::Format(L"%d", countsToday ? s.testsToday : 0));
@@ -126,6 +128,19 @@ constexpr char kStyle[] =
 
 SiteTerminal JudgeTerminal(const TerminalStatus& status, const SYSTEMTIME& nowUtc) {
     SiteTerminal terminal{status, TerminalHealth::Up, {}};
+    SYSTEMTIME seen{};
+    const bool known = ParseUtcTimeText(status.lastSeenUtc, seen);
+    const bool quiet = !known || Seconds(nowUtc) - Seconds(seen) > kDownAfterSeconds;
+    if (status.mode == TerminalMode::Ended) {
+        terminal.health = TerminalHealth::Ended;
+        return terminal;
+    }
+    if (status.mode == TerminalMode::Setup) {
+        // Setup mode knows nothing of the devices; it is no test station meanwhile.
+        terminal.health = quiet ? TerminalHealth::Down : TerminalHealth::Warning;
+        terminal.warnings.emplace_back(L"режим настройки");
+        return terminal;
+    }
     if (!status.readerPresent) terminal.warnings.emplace_back(L"нет считывателя карт");
     if (!status.testerPresent) terminal.warnings.emplace_back(L"нет алкотестера");
     if (status.camera == CameraState::Absent) terminal.warnings.emplace_back(L"нет камеры");
@@ -134,11 +149,7 @@ SiteTerminal JudgeTerminal(const TerminalStatus& status, const SYSTEMTIME& nowUt
         terminal.warnings.push_back(
             fw::Format(L"доступно баз данных: %d из %d", status.databasesAvailable, status.databasesConfigured));
     if (status.queued > 0) terminal.warnings.push_back(fw::Format(L"результатов в очереди: %d", status.queued));
-    SYSTEMTIME seen{};
-    const bool known = ParseUtcTimeText(status.lastSeenUtc, seen);
-    if (status.mode == TerminalMode::Ended) {
-        terminal.health = TerminalHealth::Ended;
-    } else if (!known || Seconds(nowUtc) - Seconds(seen) > kDownAfterSeconds) {
+    if (quiet) {
         terminal.health = TerminalHealth::Down;
     } else if (!terminal.warnings.empty()) {
         terminal.health = TerminalHealth::Warning;

@@ -58,8 +58,7 @@ bool ReplaceReportFile(const std::wstring& path, const std::string& bytes) {
 
 int SitePage(const std::wstring& folder, const std::wstring& page) {
     SYSTEMTIME local{}, utc{};
-    ::GetSystemTime(&utc);
-    ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    ReadClock(utc, local);
     SiteView view;
     if (!CollectSite(WithoutTrailingSlash(folder), local, utc, view)) {
         Print(stderr, L"Cannot read the status folder " + folder);

@@ -84,8 +84,7 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     SYSTEMTIME local{}, utc{};
-    ::GetLocalTime(&local);
-    ::GetSystemTime(&utc);
+    ReadClock(utc, local);
     local = Shifted(local, age);
     utc = Shifted(utc, age);
     CStatusModel model(computer, L"1.0.0", Shifted(local, 3600));
