@@ -121,10 +121,11 @@ void CEbrodexApp::RunMainDialog() {
     if (ChooseRunMode(arguments_, PathExists(SettingsFilePath())) == RunMode::Setup) {
         Log(L"Terminal started in setup mode");
         // The site sees a terminal in setup mode as such, not as one gone quiet.
-        std::wstring statusPath;
+        AlertTargets targets;
         CKVTKeyFile settings;
-        settings.ReadValue(settings_key::kStatusPath, statusPath, SettingsFilePath());
-        CSetupModeStatus status(DataFolder, statusPath, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version"));
+        settings.ReadValue(settings_key::kStatusPath, targets.statusFolder, SettingsFilePath());
+        settings.ReadValue(settings_key::kAlertUrl, targets.alertUrl, SettingsFilePath());
+        CSetupModeStatus status(DataFolder, targets, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version"));
         kiosk_->SetupDialog().DoModal();
         for (const auto& line : status.End()) Log(L"%s", line.c_str());
     } else {

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-CSetupModeStatus::CSetupModeStatus(const std::wstring& dataFolder, const std::wstring& statusFolder,
-                                   std::wstring computer, std::wstring version, unsigned periodMs)
-    : targets_{statusFolder, L""},
+CSetupModeStatus::CSetupModeStatus(const std::wstring& dataFolder, AlertTargets targets, std::wstring computer,
+                                   std::wstring version, unsigned periodMs)
+    : targets_(std::move(targets)),
       model_(std::move(computer), std::move(version), LocalNow()),
       reporter_(dataFolder + L"\\AlertQueue") {
     if (targets_.statusFolder.empty()) return;

@@ -14,8 +14,9 @@ public:
     static constexpr unsigned kPeriodMs = 60000;
     static constexpr unsigned kEndWaitMs = 3000;
 
-    // Nothing is written when the status folder is empty.
-    CSetupModeStatus(const std::wstring& dataFolder, const std::wstring& statusFolder, std::wstring computer,
+    // Nothing is written when the status folder is empty. The alert address is the
+    // terminal's own: the queued alerts a round delivers must not pass it by.
+    CSetupModeStatus(const std::wstring& dataFolder, AlertTargets targets, std::wstring computer,
                      std::wstring version, unsigned periodMs = kPeriodMs);
     CSetupModeStatus(const CSetupModeStatus&) = delete;
     CSetupModeStatus& operator=(const CSetupModeStatus&) = delete;

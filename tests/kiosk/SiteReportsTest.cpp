@@ -1,6 +1,7 @@
 // The site reports without a window: the status file and its model, the alert queue with
 // its targets down and back, and the round that keeps the window thread from waiting.
 #include "kiosk/status/CAlertQueue.h"
+#include "kiosk/status/CSetupModeStatus.h"
 #include "kiosk/status/CSiteReporter.h"
 #include "kiosk/status/CStatusModel.h"
 #include "kiosk/status/TerminalStatus.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -357,4 +359,29 @@ TEST_F(SiteFolders, WhatAKillLeavesIsDeliveredAgainUnderTheSameNameAndNothingMor
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0], sent[1]);
     EXPECT_TRUE(queue.IsEmpty());
+}
+
+// Setup mode: "setup" at once and on its timer, "ended" at the end; a queued alert its
+// round takes to the folder still waits for the address it could not reach.
+TEST_F(SiteFolders, SetupModeSaysSoEveryPeriodAndLeavesNoAlertBehindItsAddress) {
+    const CAlertQueue queue(data_ + L"\\AlertQueue");
+    ASSERT_TRUE(queue.Add(Alert(L"25122026071000")));
+    const std::wstring file = status_ + L"\\GATE-1.status";
+    std::vector<std::wstring> lines;
+    {
+        CSetupModeStatus setup(data_, {status_, L"https://localhost:1/alerts"}, L"GATE-1", L"1.4.0", 200);
+        TerminalStatus read;
+        ASSERT_TRUE(WaitUntil([&] { return ReadStatusFile(file, read); }, 10000));
+        EXPECT_EQ(read.mode, TerminalMode::Setup);
+        const std::wstring first = read.lastSeenUtc;
+        EXPECT_TRUE(WaitUntil([&] { return ReadStatusFile(file, read) && read.lastSeenUtc != first; }, 10000))
+            << "written again on the timer";
+        lines = setup.End();
+    }
+    TerminalStatus read;
+    ASSERT_TRUE(ReadStatusFile(file, read));
+    EXPECT_EQ(read.mode, TerminalMode::Ended);
+    EXPECT_EQ(FilesIn(status_ + L"\\Alerts", L"*.alert").size(), 1u);
+    EXPECT_EQ(queue.List().size(), 1u) << "still to be sent";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), L"Alert written to the status folder."), lines.end());
 }
