@@ -15,8 +15,10 @@
 #include "kiosk/CameraSupervision.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
+#include "kiosk/screen/ScreenStates.h"
 #include "kiosk/KioskResources.h"
 #include "storage/DataFolders.h"
+#include "update/VersionFile.h"
 
 #include <algorithm>
 
@@ -26,6 +28,8 @@ constexpr unsigned kShutdownWaitMs = 10;
 // Beyond the kiosk's own timers 1 to 18: the retry of queued results.
 constexpr unsigned kQueueRetryTimer = 19;
 constexpr unsigned kQueueRetryMs = 30000;
+// The site's status file, once a minute.
+constexpr unsigned kSiteReportTimer = 20;
 
 std::wstring QueueFolder() { return DataFolder + L"\\ResultQueue"; }
 static_assert(CKVTWebCamHolder::ControlId == IDC_WEBCAM_HOLDER);
@@ -36,6 +40,7 @@ CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       camera_(std::make_unique<CHolderCamera>(webcam_)),
+      site_(DataFolder, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version")),
       queuedResults_(QueueFolder()) {
     recorder_.SetPhotoKeepFolder(QueueFolder());
     jobs_.Add(testerJob_);
@@ -61,9 +66,17 @@ CEbrodexDlg::CEbrodexDlg()
     OnMessage(WM_ALCO_LAMP, [this](WPARAM, LPARAM) { return OnAlcoLamp(); });
     OnMessage(WM_BACKGROUNDS_READY, [this](WPARAM, LPARAM) { return OnBackgroundsReady(); });
     OnMessage(WM_QUEUED_RESULT_SAVED, [this](WPARAM, LPARAM) { return OnQueuedResultSaved(); });
+    OnMessage(WM_SITE_ROUND_ENDED, [this](WPARAM, LPARAM) -> LRESULT {
+        site_.OnRoundEnded();
+        return 1;
+    });
     OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
         if (id == kQueueRetryTimer) {
             OnQueueRetryTimer();
+            return 0;
+        }
+        if (id == kSiteReportTimer) {
+            ReportToSite();
             return 0;
         }
         return machine_.OnTimer(static_cast<unsigned>(id)) ? 0 : Default();
@@ -104,6 +117,7 @@ BOOL CEbrodexDlg::OnInitDialog() {
     StartTesterJob();
     slideshow_.StartTimers();
     if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
+    ReportToSite();
     return TRUE;
 }
 
@@ -111,6 +125,8 @@ void CEbrodexDlg::OnDestroy() {
     KillTimer(TimerCamera);
     jobs_.StopAll(kShutdownWaitMs);
     KillTimer(kQueueRetryTimer);
+    KillTimer(kSiteReportTimer);
+    if (site_.Reporting()) site_.OnEnd(SiteFactsNow());
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
     webcam_.DestroyWindow();
@@ -149,6 +165,7 @@ LRESULT CEbrodexDlg::OnAlcoLamp() {
 }
 
 void CEbrodexDlg::Refresh() {
+    NoteErrorScreen();
     if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), true);
 }
 
@@ -262,6 +279,7 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
 }
 
 bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
+    ReportVerdict(record);  // the verdict is on the screen: the site hears of it first
     const bool saved = recorder_.SaveTestResult(record);
     // The queue also writes the data files and the photo the test could not write.
     if (!saved || recorder_.DataFilesMissing() || !recorder_.KeptPhoto().empty()) QueueResult(record);
@@ -314,3 +332,42 @@ std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.
 void CEbrodexDlg::HolderLoadSettings() { setupHolder_.LoadSettings(); }
 void CEbrodexDlg::HolderRefreshStates() { setupHolder_.RefreshStates(); }
 bool CEbrodexDlg::HolderHasAvailableDatabase() const { return setupHolder_.HasAvailableDatabase(); }
+
+SiteFacts CEbrodexDlg::SiteFactsNow() {
+    SiteFacts facts{reader_.IsOpen(), testerPresent_.load(),
+                    camera_->IsCameraPresent() ? CameraState::Present : CameraState::Absent, 0,
+                    setupHolder_.ConnectionCount()};
+    for (int i = 0; i < facts.databasesConfigured; ++i) {
+        const ConnectionItem* item = setupHolder_.ConnectionAt(i);
+        if (item && IsAvailable(item->state)) ++facts.databasesAvailable;
+    }
+    return facts;
+}
+
+void CEbrodexDlg::ReportToSite() {
+    KillTimer(kSiteReportTimer);
+    SetTimer(kSiteReportTimer, CSiteReports::kPeriodMs);
+    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
+    if (site_.Reporting()) site_.OnMinute(SiteFactsNow(), GetSafeHwnd());
+}
+
+void CEbrodexDlg::ReportVerdict(const TestRecord& record) {
+    const std::wstring& stamp = recorder_.Dates().ebrodexDate;
+    // Without a camera the test has no photo.
+    std::wstring photo = recorder_.KeptPhoto();
+    if (photo.empty() && recorder_.CameraPresent())
+        photo = EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + stamp +
+                L".ebrodex.png";
+    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
+    site_.OnVerdict(SiteFactsNow(), {stamp, record.Refuses(), employee_.name, employee_.employeeId, photo},
+                    GetSafeHwnd());
+}
+
+// A screen that tells of a fault (the warning band) is the status file's last error.
+void CEbrodexDlg::NoteErrorScreen() {
+    const TerminalState state = machine_.ActiveState();
+    if (state == shownState_) return;
+    shownState_ = state;
+    const screen::StateScreen shown = screen::ScreenForState(state, messages_);
+    if (shown.colour == screen::kWarningBand) site_.OnErrorScreen(shown.text.substr(0, shown.text.find(L'\n')));
+}

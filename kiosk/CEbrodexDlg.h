@@ -16,6 +16,7 @@
 #include "kiosk/KioskMessages.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/CQueuedResultsJob.h"
+#include "kiosk/CSiteReports.h"
 #include "kiosk/CTestRecorder.h"
 #include "kiosk/IKioskCamera.h"
 #include "kiosk/screen/CScreenComposer.h"
@@ -92,6 +93,11 @@ private:
     void RetryQueuedResults();
     void OnQueueRetryTimer();
     LRESULT OnQueuedResultSaved();
+    // The site's status file and alerts (settings "StatusPath" and "AlertUrl").
+    SiteFacts SiteFactsNow();
+    void ReportToSite();
+    void ReportVerdict(const TestRecord& record);
+    void NoteErrorScreen();
 
     CSetupDialog setupHolder_;
     CKioskStateMachine machine_{*this};
@@ -112,6 +118,8 @@ private:
     screen::ScreenMessages messages_;
     EmployeeInfo employee_;
     CTestRecorder recorder_{camera_, employee_};
+    CSiteReports site_;
+    TerminalState shownState_ = StateStartup;
 
     // The jobs below, stopped together when the window closes and waited for by the destructor.
     CJobSet jobs_;

@@ -13,3 +13,5 @@ constexpr UINT WM_BACKGROUNDS_READY = WM_USER + 29;
 // Queued-results job -> kiosk: a queued result was saved into its "patient.profile".
 // Posted (fw::PostNotice): each one is a line of the work log.
 constexpr UINT WM_QUEUED_RESULT_SAVED = WM_USER + 50;
+// Site reports -> kiosk: a round of the status file and the alerts ended.
+constexpr UINT WM_SITE_ROUND_ENDED = WM_USER + 51;

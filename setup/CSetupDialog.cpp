@@ -37,6 +37,7 @@ constexpr wchar_t kRemoveCaption[] = L"Удаление подключения";
 constexpr wchar_t kChooseSetupPathPrompt[] = L"Выбор папки с глобальными настройками";
 constexpr wchar_t kChooseBackgroundsPrompt[] = L"Выбор папки с фоновыми изображениями";
 constexpr wchar_t kChooseUpdatesPrompt[] = L"Выбор папки с обновлениями ПО терминала";
+constexpr wchar_t kChooseStatusPrompt[] = L"Выбор папки состояния терминалов";
 constexpr wchar_t kBadSetupPath[] =
     L"Путь к глобальным настройкам задан некорректно.\nЗадайте правильный путь или используйте локальные "
     L"настройки терминала.";
@@ -50,7 +51,8 @@ constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 constexpr int kLocalSettingsControls[] = {
     IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
     IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
-    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE,
+    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE, IDC_STATUS_PATH, IDC_BROWSE_STATUS_PATH,
+    IDC_ALERT_URL,
     // The messages come from the global folder too, and its next adoption would replace
     // whatever the editor stored in the local file.
     IDC_TERMINAL_MESSAGES,
@@ -106,6 +108,9 @@ void CSetupDialog::BindSettingsPage() {
     OnCommand(IDC_USE_LOG_FILE, BN_CLICKED, [this] { OnUseLogFile(); });
     OnCommand(IDC_TERMINAL_MESSAGES, BN_CLICKED, [this] { OnTerminalMessages(); });
     OnCommand(IDC_HELP_DOCUMENT, BN_CLICKED, [this] { OnHelpDocument(); });
+    OnCommand(IDC_STATUS_PATH, EN_CHANGE, [this] { OnStatusPathChanged(); });
+    OnCommand(IDC_BROWSE_STATUS_PATH, BN_CLICKED, [this] { OnBrowseStatusPath(); });
+    OnCommand(IDC_ALERT_URL, EN_CHANGE, [this] { OnAlertUrlChanged(); });
 }
 
 // The window goes first, while the handlers bound above can still run.
@@ -180,6 +185,8 @@ void CSetupDialog::ShowSettings() {
     fw::SetItemText(dialog, IDC_BLOCK_MINUTES, fw::Format(L"%d", shown.blockMinutes));
     fw::SetItemChecked(dialog, IDC_USE_LOG_FILE, shown.useLogFile);
     fw::SetItemChecked(dialog, IDC_USE_SETUP_PATH, shown.useSetupPath);
+    fw::SetItemText(dialog, IDC_STATUS_PATH, shown.statusPath);
+    fw::SetItemText(dialog, IDC_ALERT_URL, shown.alertUrl);
 }
 
 void CSetupDialog::ApplyEnabling() {
@@ -285,6 +292,27 @@ void CSetupDialog::OnBrowseLocalUpdates() {
 void CSetupDialog::OnUseLogFile() {
     settings_.useLogFile = ItemChecked(IDC_USE_LOG_FILE);
     WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
+}
+
+// The site's two settings are written when they change: filling the page writes nothing.
+void CSetupDialog::OnStatusPathChanged() {
+    const std::wstring text = ItemText(IDC_STATUS_PATH);
+    if (text == settings_.statusPath) return;
+    settings_.statusPath = text;
+    WriteKey(settings_key::kStatusPath, text);
+}
+
+void CSetupDialog::OnBrowseStatusPath() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseStatusPrompt);
+    if (!folder.empty()) fw::SetItemText(GetSafeHwnd(), IDC_STATUS_PATH, folder);  // its change handler writes it
+}
+
+// Stored as typed: the terminal sends to https addresses only and logs any other.
+void CSetupDialog::OnAlertUrlChanged() {
+    const std::wstring text = ItemText(IDC_ALERT_URL);
+    if (text == settings_.alertUrl) return;
+    settings_.alertUrl = text;
+    WriteKey(settings_key::kAlertUrl, text);
 }
 
 void CSetupDialog::OnTerminalMessages() {

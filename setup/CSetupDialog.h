@@ -96,6 +96,9 @@ private:
     void OnLocalUpdatesPathChanged();
     void OnBrowseLocalUpdates();
     void OnUseLogFile();
+    void OnStatusPathChanged();
+    void OnBrowseStatusPath();
+    void OnAlertUrlChanged();
     void OnTerminalMessages();
     void OnHelpDocument();
     int AppendItem(std::unique_ptr<ConnectionItem> record);

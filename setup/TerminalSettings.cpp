@@ -123,6 +123,8 @@ bool TerminalSettings::Load(const std::wstring& dataFolder) {
     localUpdatesPath = ValueOf(file, settings_key::kLocalUpdatesPath);
     if (localUpdatesPath.empty()) useLocalUpdates = false;
     useLogFile = IsTrueValue(ValueOf(file, settings_key::kUseLogFile));
+    statusPath = ValueOf(file, settings_key::kStatusPath);
+    alertUrl = ValueOf(file, settings_key::kAlertUrl);
 
     blockMode = BlockStandard;
     const std::wstring blockTime = ValueOf(file, settings_key::kUserBlockTime);

@@ -15,6 +15,8 @@ constexpr wchar_t kUseLocalUpdates[] = L"UseLocalUpdates";
 constexpr wchar_t kLocalUpdatesPath[] = L"LocalUpdatesPath";
 constexpr wchar_t kUseLogFile[] = L"UseLogFile";
 constexpr wchar_t kUserBlockTime[] = L"UserBlockTime";
+constexpr wchar_t kStatusPath[] = L"StatusPath";
+constexpr wchar_t kAlertUrl[] = L"AlertUrl";
 }  // namespace settings_key
 
 enum BlockMode : int {
@@ -39,6 +41,10 @@ struct TerminalSettings {
     std::wstring messageIdle;
     std::wstring messageResultGood;
     std::wstring messageResultBad;
+    // The site's status folder (empty: no status files, no alerts there) and the https
+    // address the alerts of positive tests are sent to (empty: none are sent).
+    std::wstring statusPath;
+    std::wstring alertUrl;
 
     // Reads every key of dataFolder + "\ebrodex.profile"; a missing key or file means its
     // default. With "UseSetupPath" on, the global folder is adopted first and the keys

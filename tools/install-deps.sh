@@ -7,7 +7,7 @@ packages=(
   libz-mingw-w64-dev googletest
   clang clang-tidy
   wine64 wine32:i386 xvfb x11-apps imagemagick fonts-liberation
-  socat python3 procps
+  socat python3 procps chromium
   nsis python3-reportlab fonts-dejavu-core poppler-utils
 )
 missing=()

@@ -22,8 +22,6 @@ std::string HtmlText(const std::string& utf8) {
     return out;
 }
 
-std::string Html(const std::wstring& text) { return HtmlText(Utf8(text)); }
-
 std::wstring RangeText(const TestReport& report) {
     const auto moment = [](ReportDay day) { return static_cast<ReportMoment>(day) * 1000000; };
     return DateText(moment(report.from)) + L" – " + DateText(moment(report.to));
@@ -39,6 +37,8 @@ const char* VerdictClass(TestVerdict verdict) {
 }
 
 }  // namespace
+
+std::string Html(const std::wstring& text) { return HtmlText(Utf8(text)); }
 
 std::string CsvField(const std::wstring& text) {
     std::wstring value = text;

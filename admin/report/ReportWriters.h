@@ -13,5 +13,7 @@ std::string HtmlReport(const TestReport& report);
 // A field as CSV writes it: quoted when it holds a separator, a quote or a line break;
 // a leading = + - @ is kept as text, so a spreadsheet never takes a name for a formula.
 std::string CsvField(const std::wstring& text);
+// Text for a web page, UTF-8 with the characters HTML gives meaning to escaped.
+std::string Html(const std::wstring& text);
 // A file path as a "file:" address for a web page.
 std::string FileUrl(const std::wstring& path);

@@ -2,7 +2,7 @@
 # take-screenshots.sh: takes the guide's screenshots from the running program under Wine
 # (the built i686 tree) and stores them, scaled down, in tools/guide/shots. The kiosk
 # screens come from the end-to-end tests that run the kiosk with simulated devices, the
-# setup dialog from the demonstration run in setup mode. Run it by hand after a change of
+# setup dialog from the demonstration run in setup mode, the site page from its browser test. Run it by hand after a change of
 # the screens; the build only reads the stored pictures.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -32,4 +32,7 @@ first() { ls "$tree/screenshots"/*-"$1".png 2>/dev/null | head -1; }
 breath=$(first StateReadAlco) result=$(first StateResultGood)
 [ -n "$breath" ] && store "$breath" "" kiosk-breath-test.png
 [ -n "$result" ] && store "$result" "" kiosk-result-good.png
+# The site page as headless Chromium draws it from three simulated terminals.
+ctest --test-dir "$tree" -R '^site_page_browser$' >/dev/null
+store "$tree/site-page/site-page.png" "-trim +repage" site-page.png
 ls -l "$shots"

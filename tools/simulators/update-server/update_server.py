@@ -11,6 +11,10 @@ STATE_DIR/http-port. Besides plain files, a path prefix chooses how a file is se
                            most SLOW_SECONDS, then the end
   /nolength/NAME           the body without a Content-Length
 
+A POST is answered 200 and its body kept as STATE_DIR/posts/<n>.body (n counting from 1),
+except under /redirect-to-http/ and /redirect-to-https/ (the same 302 as above, the body
+dropped) and /reject/ (500).
+
 Every request is appended to STATE_DIR/requests.log as "METHOD PATH".
 """
 import argparse
@@ -89,6 +93,32 @@ def make_handler(state_dir, ports):
                     self.close_connection = True
                     return
                 return super().do_GET()
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+                self.close_connection = True
+
+        def do_POST(self):
+            self.record()
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length > 0 else b""
+            prefix, _, name = self.path.lstrip("/").partition("/")
+            try:
+                if prefix == "redirect-to-http":
+                    return self.redirect("http://localhost:%d/%s" % (ports["http"], name))
+                if prefix == "redirect-to-https":
+                    return self.redirect("https://localhost:%d/%s" % (ports["https"], name))
+                if prefix == "reject":
+                    self.send_error(500)
+                    return
+                with log_lock:
+                    posts = os.path.join(state_dir, "posts")
+                    os.makedirs(posts, exist_ok=True)
+                    number = len(os.listdir(posts)) + 1
+                    with open(os.path.join(posts, "%d.body.tmp" % number), "wb") as f:
+                        f.write(body)
+                    os.replace(os.path.join(posts, "%d.body.tmp" % number), os.path.join(posts, "%d.body" % number))
+                self.send_response(200)
+                self.send_header("Content-Length", "0")
+                self.end_headers()
             except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
                 self.close_connection = True
 
