@@ -344,7 +344,8 @@ TEST_F(SetupInputE2e, TheSettingsPageAtTheKeyboard) {
                                     IDC_CONNECTION_LIST,    IDC_ADD_DATABASE,     IDC_REMOVE_DATABASE,
                                     IDC_MOVE_UP,            IDC_MOVE_DOWN,        IDC_BACKGROUNDS_PATH,
                                     IDC_BROWSE_BACKGROUNDS, IDC_TERMINAL_MESSAGES, IDC_USE_LOCAL_UPDATES,
-                                    IDC_USE_LOG_FILE,       IDC_HELP_DOCUMENT,    IDCANCEL};
+                                    IDC_USE_LOG_FILE,       IDC_HELP_DOCUMENT,    IDCANCEL,
+                                    IDC_STATUS_PATH,        IDC_BROWSE_STATUS_PATH, IDC_ALERT_URL};
     EXPECT_EQ(visited, order) << "every enabled control once, top to bottom";
 
     auto tabTo = [&](int id) { return TabTo(dialog, ::GetDlgItem(dialog, id)); };
