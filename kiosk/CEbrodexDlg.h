@@ -35,6 +35,9 @@ public:
     ~CEbrodexDlg() override;
 
     CSetupDialog& SetupDialog() { return setupHolder_; }
+    // The webcam is listed and runs but gave the last test no picture: for the status
+    // the site reads (cleared by the next frame or when the camera is no longer listed).
+    bool CameraDeliversNoPicture() const { return recorder_.CameraDeliversNoPicture(); }
 
 protected:
     BOOL OnInitDialog() override;

@@ -243,6 +243,55 @@ TEST_F(WebCamHolderTest, GrabbedFrameIsUprightAndMatchesTheCameraPicture) {
     }
 }
 
+// As real devices and renderers give them: the size, the rows and their order come from
+// the format the connection settled on, and the photo is upright, whole and no larger.
+TEST_F(WebCamHolderTest, GrabbedFrameFollowsTheConnectedFormat) {
+    struct FormatCase {
+        const char* name;
+        int width, height;
+        int firstListedWidth, firstListedHeight;
+        int rowPixels;
+        int topDown;
+    };
+    const FormatCase cases[] = {
+        {"first-listed 1280x720 not taken", 640, 480, 1280, 720, 0, 0},
+        {"first-listed 320x240 not taken", 640, 480, 320, 240, 0, 0},
+        {"width not a multiple of 4", 318, 240, 0, 0, 0, 0},
+        {"rows padded to 704 pixels", 640, 480, 0, 0, 704, 0},
+        {"odd width in padded rows", 318, 240, 0, 0, 330, 0},
+        {"top-down", 640, 480, 0, 0, 0, 1},
+        {"top-down, padded, first-listed other", 318, 240, 640, 480, 352, 1},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        area_.Reset();
+        camera_sim::CameraConfig& camera = area_->cameras[0];
+        camera.width = c.width;
+        camera.height = c.height;
+        camera.firstListedWidth = c.firstListedWidth;
+        camera.firstListedHeight = c.firstListedHeight;
+        camera.rowPixels = c.rowPixels;
+        camera.topDown = c.topDown;
+        ASSERT_EQ(Start(), 1);
+        EXPECT_EQ(holder_.FrameWidth(), c.width);
+        EXPECT_EQ(holder_.FrameHeight(), c.height);
+        std::unique_ptr<Gdiplus::Bitmap> frame = WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetWidth(), static_cast<UINT>(c.width));
+        EXPECT_EQ(frame->GetHeight(), static_cast<UINT>(c.height));
+        EXPECT_EQ(MismatchedPixels(*frame), 0);
+        Gdiplus::Color topLeft, topRight, bottomRight;
+        frame->GetPixel(0, 0, &topLeft);
+        frame->GetPixel(c.width - 1, 0, &topRight);
+        frame->GetPixel(c.width - 1, c.height - 1, &bottomRight);
+        EXPECT_EQ(topLeft.GetValue(), 0xFFFFFF00u);  // yellow: upright
+        EXPECT_EQ(topRight.GetValue(), 0xFFFF0000u);  // red: no padding in the picture
+        EXPECT_EQ(bottomRight.GetValue(), 0xFF404040u);
+        holder_.StopCapture();
+        ASSERT_TRUE(NothingLeftRunning());
+    }
+}
+
 TEST_F(WebCamHolderTest, PictureMovesWhileCaptureRuns) {
     ASSERT_EQ(Start(), 1);
     ASSERT_NE(WaitForFrame(), nullptr);
@@ -296,8 +345,8 @@ TEST_F(WebCamHolderTest, StartWhileRunningRestartsFromScratch) {
 }
 
 TEST_F(WebCamHolderTest, OnlyTheFirstCameraOfTheCategoryIsUsed) {
-    area_->cameras[0] = camera_sim::CameraConfig{640, 480, 66, 0, 0, 0};
-    area_->cameras[1] = camera_sim::CameraConfig{320, 240, 66, 0, 0, 0};
+    area_->cameras[0] = camera_sim::CameraConfig{640, 480, 66, 0, 0, 0, 0, 0, 0, 0, 0};
+    area_->cameras[1] = camera_sim::CameraConfig{320, 240, 66, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(sim_.Register(2));
     const CLSID first = testing_support::FirstVideoInputClass();
     const int expected = first == camera_sim::CameraClassId1 ? 1 : first == camera_sim::CameraClassId2 ? 2 : 0;
@@ -351,6 +400,35 @@ TEST_F(WebCamHolderTest, CameraUnregisteredWhileRunningIsNoLongerPresent) {
 }  // namespace
 
 namespace {
+
+// The kiosk's thread has COM already: each start's call answers S_FALSE and still counts,
+// so every stop gives one back, the retries of a camera in use too.
+TEST_F(WebCamHolderTest, StartsOnAThreadWithComLeaveItsCountAsTheyFoundIt) {
+    HRESULT own = E_FAIL, afterAll = E_FAIL;
+    std::vector<int> starts;
+    std::thread worker([&] {
+        own = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const HWND parent = ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                              nullptr, nullptr);
+        {
+            CKVTWebCamHolder holder;
+            holder.Create(parent);
+            for (int i = 0; i < 3; ++i) starts.push_back(holder.StartCapture(100, 100, holder.GetSafeHwnd()));
+            area_->cameras[0].refuseStart = camera_sim::RefuseAtConnection;
+            for (int i = 0; i < 3; ++i) starts.push_back(holder.StartCapture(100, 100, holder.GetSafeHwnd()));
+            holder.StopCapture();
+            holder.DestroyWindow();
+        }
+        ::DestroyWindow(parent);
+        ::CoUninitialize();  // the thread's own: the last count
+        afterAll = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ::CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(own, S_OK);
+    EXPECT_EQ(starts, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(afterAll, S_OK) << "a start left a count behind";
+}
 
 // A start on a thread without COM initialises it and the stop gives it back, once.
 TEST_F(WebCamHolderTest, ComIsGivenBackOnlyByTheStartThatTookItFirst) {
