@@ -48,6 +48,7 @@ CEbrodexDlg::CEbrodexDlg()
         return 0;
     });
     OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
+        slideshow_.OnScreenSize(LOWORD(l), HIWORD(l));
         screen::OnScreenSize(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), LOWORD(l), HIWORD(l));
         return 0;
     });

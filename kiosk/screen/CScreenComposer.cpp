@@ -55,6 +55,10 @@ void DrawLike(Gdiplus::Graphics& from, Gdiplus::Graphics& to) {
 
 class LayerCanvas : public ScreenCanvas {
 public:
+    // ClearType blends towards the pixels under the text, which on a transparent layer are
+    // none: it would leave coloured fringes. Grey-scale keeps the grid fitting.
+    void UseGridFittedText() override { g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit); }
+
     LayerCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts, pixels::LayerPixel* layer,
                 std::uint32_t* drawn, int width, int height, CachedPhoto& photo)
         : ScreenCanvas(g, W, H, fonts),
@@ -222,7 +226,9 @@ void CScreenComposer::Render(const ScreenModel& model) {
     }
 
     const std::uint32_t* bg = model.background ? model.background->OnScreen(width_, height_, true) : nullptr;
-    const std::uint32_t* next = bg && model.next ? model.next->OnScreen(width_, height_, false) : nullptr;
+    // A fading picture made before a resize is scaled to the screen, as the plain drawing does.
+    const std::uint32_t* next =
+        bg && model.next ? model.next->OnScreen(width_, height_, !model.next->Fits(width_, height_)) : nullptr;
     const float level = std::clamp(model.fadeLevel, 0.0f, 1.0f);
     const std::uint32_t fade = next ? static_cast<std::uint32_t>(level * 255.0f + 0.5f) : 0;
 

@@ -70,7 +70,7 @@ void DrawMessageScreen(ScreenCanvas& c, const std::wstring& text, Colour bandCol
     c.Fill({0, 0, static_cast<float>(static_cast<int>(c.W)), static_cast<float>(static_cast<int>(c.H))}, kDarken);
     SavedHints saved(c.g);
     c.g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    c.g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    c.UseGridFittedText();
     DrawTitle(c);
     const RectF band = BandRect(c.W, c.H);
     c.Fill(band, bandColour);
@@ -82,7 +82,7 @@ void DrawEmployeePanel(ScreenCanvas& c, const EmployeeInfo* employee) {
     const float H = c.H;
     c.Fill(PanelRect(H), kDarken);
     SavedHints saved(c.g);
-    c.g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    c.UseGridFittedText();
     c.g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     DrawTitle(c);
 
@@ -145,7 +145,11 @@ void RenderScreenPlain(Gdiplus::Bitmap& picture, const ScreenModel& model, Scree
                                             {0, 0, 0, 0, 1}}};
             Gdiplus::ImageAttributes attributes;
             attributes.SetColorMatrix(&matrix);
-            g.DrawImage(&model.next->Picture(), Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel,
+            // Made for the screen's size; one made before a resize is scaled, never left short.
+            Gdiplus::Bitmap& next = model.next->Picture();
+            const int nw = static_cast<int>(next.GetWidth()), nh = static_cast<int>(next.GetHeight());
+            const bool fits = nw == w && nh == h;
+            g.DrawImage(&next, Gdiplus::Rect(0, 0, w, h), 0, 0, fits ? w : nw, fits ? h : nh, Gdiplus::UnitPixel,
                         &attributes);
         }
     } else {

@@ -37,6 +37,8 @@ public:
     virtual void Fill(const RectF& rect, Colour colour) = 0;
     // The photo at `at`, clipped to the square.
     virtual void DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at);
+    // Grid-fitted text with ClearType, as the title and the panel's texts are drawn.
+    virtual void UseGridFittedText() { g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit); }
 
     Gdiplus::Graphics& g;
     const float W;
