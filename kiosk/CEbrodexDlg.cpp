@@ -35,8 +35,10 @@ CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       camera_(std::make_unique<CHolderCamera>(webcam_)),
+      panelPhotos_(DataFolder + L"\\PanelPhotos"),
       queuedResults_(QueueFolder()) {
     recorder_.SetPhotoKeepFolder(QueueFolder());
+    screen_.SetPhotoStore(&panelPhotos_);
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -214,7 +216,8 @@ void CEbrodexDlg::StartSearch() {
         machine_.ShowErrorLater(StateNoConnection);
         return;
     }
-    if (!FindEmployee(setupHolder_, reader_.cardId, employee_)) {
+    // The screen decodes the photo only when its store does not hold it as the panel shows it.
+    if (!FindEmployee(setupHolder_, reader_.cardId, employee_, PhotoLoading::PathOnly)) {
         machine_.ShowErrorLater(StateUserNotFound);
         return;
     }

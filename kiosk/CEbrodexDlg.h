@@ -106,6 +106,8 @@ private:
     CKVTWebCamHolder webcam_;
     std::unique_ptr<IKioskCamera> camera_;
 
+    // Employee photos as the panel shows them, so an employee seen before costs no decoding.
+    screen::CPanelPhotoCache panelPhotos_;
     screen::CScreenComposer screen_;
     screen::CSlideshow slideshow_{*this};
     screen::ScreenMessages messages_;

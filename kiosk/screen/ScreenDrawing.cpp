@@ -55,10 +55,15 @@ void DrawMessageIn(ScreenCanvas& c, const RectF& rect, const std::wstring& text,
 
 }  // namespace
 
-void ScreenCanvas::DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at) {
+bool ScreenCanvas::DrawEmployeePhoto(const EmployeeInfo& employee, const RectF& square) {
+    Gdiplus::Bitmap* photo = employee.photo.get();
+    if (!photo) return false;
+    const RectI at = PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
+                                    static_cast<float>(photo->GetHeight()));
     g.SetClip(ToGdiplus(square));
-    g.DrawImage(&photo, at.x, at.y, at.width, at.height);
+    g.DrawImage(photo, at.x, at.y, at.width, at.height);
     g.ResetClip();
+    return true;
 }
 
 void GdiplusCanvas::Fill(const RectF& rect, Colour colour) {
@@ -87,14 +92,7 @@ void DrawEmployeePanel(ScreenCanvas& c, const EmployeeInfo* employee) {
     DrawTitle(c);
 
     const RectF square = PhotoSquare(H);
-    Gdiplus::Bitmap* photo = employee ? employee->photo.get() : nullptr;
-    if (photo) {
-        c.DrawPhoto(*photo, square,
-                    PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
-                                   static_cast<float>(photo->GetHeight())));
-    } else {
-        c.Fill(square, kPhotoMissing);
-    }
+    if (!employee || !c.DrawEmployeePhoto(*employee, square)) c.Fill(square, kPhotoMissing);
 
     const std::wstring name = employee ? employee->name : std::wstring();
     const std::wstring id = employee ? employee->employeeId : std::wstring();
