@@ -11,6 +11,7 @@
 #include <control.h>
 
 #include <memory>
+#include <optional>
 
 class CKVTWebCamHolder : public fw::CWnd {
 public:
@@ -50,7 +51,7 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     CKVTVideoCameraCB callback_;
-    HRESULT comResult_ = 1;
+    std::optional<fw::ScopedComInit> com_;  // held from a start to its stop
     fw::ComPtr<IVideoWindow> videoWindow_;
     fw::ComPtr<IGraphBuilder> graph_;
     fw::ComPtr<IBaseFilter> captureFilter_;

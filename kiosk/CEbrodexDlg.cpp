@@ -40,9 +40,11 @@ CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       camera_(std::make_unique<CHolderCamera>(webcam_)),
+      panelPhotos_(DataFolder + L"\\PanelPhotos"),
       site_(DataFolder, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version")),
       queuedResults_(QueueFolder()) {
     recorder_.SetPhotoKeepFolder(QueueFolder());
+    screen_.SetPhotoStore(&panelPhotos_);
     jobs_.Add(testerJob_);
     jobs_.Add(purgeJob_);
     jobs_.Add(backgroundJob_);
@@ -58,6 +60,7 @@ CEbrodexDlg::CEbrodexDlg()
         return 0;
     });
     OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
+        slideshow_.OnScreenSize(LOWORD(l), HIWORD(l));
         screen::OnScreenSize(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), LOWORD(l), HIWORD(l));
         return 0;
     });
@@ -229,7 +232,8 @@ void CEbrodexDlg::StartSearch() {
         machine_.ShowErrorLater(StateNoConnection);
         return;
     }
-    if (!FindEmployee(setupHolder_, reader_.cardId, employee_)) {
+    // The screen decodes the photo only when its store does not hold it as the panel shows it.
+    if (!FindEmployee(setupHolder_, reader_.cardId, employee_, PhotoLoading::PathOnly)) {
         machine_.ShowErrorLater(StateUserNotFound);
         return;
     }
@@ -333,10 +337,13 @@ void CEbrodexDlg::HolderLoadSettings() { setupHolder_.LoadSettings(); }
 void CEbrodexDlg::HolderRefreshStates() { setupHolder_.RefreshStates(); }
 bool CEbrodexDlg::HolderHasAvailableDatabase() const { return setupHolder_.HasAvailableDatabase(); }
 
+CameraState CEbrodexDlg::CameraStateNow() const {
+    if (!camera_->IsCameraPresent()) return CameraState::Absent;
+    return CameraDeliversNoPicture() ? CameraState::NoPicture : CameraState::Present;
+}
+
 SiteFacts CEbrodexDlg::SiteFactsNow() {
-    SiteFacts facts{reader_.IsOpen(), testerPresent_.load(),
-                    camera_->IsCameraPresent() ? CameraState::Present : CameraState::Absent, 0,
-                    setupHolder_.ConnectionCount()};
+    SiteFacts facts{reader_.IsOpen(), testerPresent_.load(), CameraStateNow(), 0, setupHolder_.ConnectionCount()};
     for (int i = 0; i < facts.databasesConfigured; ++i) {
         const ConnectionItem* item = setupHolder_.ConnectionAt(i);
         if (item && IsAvailable(item->state)) ++facts.databasesAvailable;

@@ -40,6 +40,9 @@ public:
     ~CEbrodexDlg() override;
 
     CSetupDialog& SetupDialog() { return setupHolder_; }
+    // The webcam is listed and runs but gave the last test no picture: for the status
+    // the site reads (cleared by the next frame or when the camera is no longer listed).
+    bool CameraDeliversNoPicture() const { return recorder_.CameraDeliversNoPicture(); }
 
 protected:
     BOOL OnInitDialog() override;
@@ -94,6 +97,7 @@ private:
     void OnQueueRetryTimer();
     LRESULT OnQueuedResultSaved();
     // The site's status file and alerts (settings "StatusPath" and "AlertUrl").
+    CameraState CameraStateNow() const;
     SiteFacts SiteFactsNow();
     void ReportToSite();
     void ReportVerdict(const TestRecord& record);
@@ -113,6 +117,8 @@ private:
     CKVTWebCamHolder webcam_;
     std::unique_ptr<IKioskCamera> camera_;
 
+    // Employee photos as the panel shows them, so an employee seen before costs no decoding.
+    screen::CPanelPhotoCache panelPhotos_;
     screen::CScreenComposer screen_;
     screen::CSlideshow slideshow_{*this};
     screen::ScreenMessages messages_;

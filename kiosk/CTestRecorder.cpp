@@ -12,6 +12,7 @@ namespace {
 
 constexpr wchar_t kPhotoPathFormat[] = L"%s\\%s\\%s.ebrodex.png";
 constexpr wchar_t kDataPathFormat[] = L"%s\\%s\\%s.%s";
+constexpr wchar_t kNoPictureLine[] = L"the camera delivers no picture, the test is recorded without a photo";
 
 std::wstring StampOf(double testTime) {
     SYSTEMTIME time{};
@@ -46,6 +47,7 @@ bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& 
     IKioskCamera& camera = *camera_;
     cameraPresent_ = camera.IsCameraPresent();
     if (!cameraPresent_) {
+        deliversNoPicture_ = false;
         resultDates_.ebrodexDate = stamp;
         return true;
     }
@@ -56,7 +58,8 @@ bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& 
         return true;
     }
     const std::unique_ptr<Gdiplus::Bitmap> frame = camera.GrabFrame();
-    if (!frame) return false;
+    if (!frame) return RecordWithoutPicture(stamp);
+    deliversNoPicture_ = false;
     // A frame below 512 on either side is saved at its own size.
     const bool small =
         frame->GetWidth() < static_cast<UINT>(kTestPhotoSide) || frame->GetHeight() < static_cast<UINT>(kTestPhotoSide);
@@ -66,6 +69,19 @@ bool CTestRecorder::SaveTestPhoto(const std::wstring& path, const std::wstring& 
     if (GetPngEncoder(png) < 0) return false;
     Gdiplus::Bitmap& picture = fitted ? *fitted : *frame;
     if (!SavePng(picture, path, png)) KeepPhoto(picture, stamp, png);
+    resultDates_.ebrodexDate = stamp;
+    return true;
+}
+
+// A moment's gap (the first frame still on its way) fails the reading and the next one
+// tries again; a camera that stays without a frame must not hold every test until it
+// runs out as no breath.
+bool CTestRecorder::RecordWithoutPicture(const std::wstring& stamp) {
+    const ULONGLONG now = ::GetTickCount64();
+    if (!firstMissedFrame_) firstMissedFrame_ = now;
+    if (now - *firstMissedFrame_ < pauses_.noPictureMs) return false;
+    Log(kNoPictureLine);
+    deliversNoPicture_ = true;
     resultDates_.ebrodexDate = stamp;
     return true;
 }

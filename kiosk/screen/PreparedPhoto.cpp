@@ -50,6 +50,16 @@ Tap TapAt(int target, int start, int targetLength, int photoLength) {
     return tap;
 }
 
+// The block of screen pixels the photo square of a screen of this height touches.
+struct SquareBlock {
+    int x = 0, y = 0, width = 0, height = 0;
+    explicit SquareBlock(const RectF& square)
+        : x(std::max(0, static_cast<int>(std::floor(square.x)))),
+          y(std::max(0, static_cast<int>(std::floor(square.y)))),
+          width(static_cast<int>(std::ceil(square.x + square.width)) - x),
+          height(static_cast<int>(std::ceil(square.y + square.height)) - y) {}
+};
+
 bool CentreInside(int pixel, float start, float length) {
     const float centre = static_cast<float>(pixel) + 0.5f;
     return centre >= start && centre < start + length;
@@ -98,16 +108,34 @@ PreparedPhoto PreparedPhoto::FromPixels(const std::uint32_t* pixels, int width, 
     const RectF square = PhotoSquare(screenHeight);
     const RectI at =
         PhotoPlacement(square.width, square.y, static_cast<float>(width), static_cast<float>(height));
-    prepared.x_ = std::max(0, static_cast<int>(std::floor(square.x)));
-    prepared.y_ = std::max(0, static_cast<int>(std::floor(square.y)));
-    prepared.width_ = static_cast<int>(std::ceil(square.x + square.width)) - prepared.x_;
-    prepared.height_ = static_cast<int>(std::ceil(square.y + square.height)) - prepared.y_;
+    const SquareBlock block(square);
+    prepared.x_ = block.x;
+    prepared.y_ = block.y;
+    prepared.width_ = block.width;
+    prepared.height_ = block.height;
     if (prepared.width_ <= 0 || prepared.height_ <= 0) return PreparedPhoto{};
     prepared.screenHeight_ = screenHeight;
     prepared.pixels_.resize(static_cast<size_t>(prepared.width_) * prepared.height_);
     ScalePhoto(pixels, width, height, stride, at, square, prepared.pixels_.data(), prepared.x_, prepared.y_,
                prepared.width_, prepared.height_);
     return prepared;
+}
+
+PreparedPhoto PreparedPhoto::FromKept(int x, int y, int width, int height, float screenHeight,
+                                      std::vector<std::uint32_t> pixels) {
+    PreparedPhoto kept;
+    if (screenHeight <= 0) return kept;
+    const SquareBlock block(PhotoSquare(screenHeight));
+    if (x != block.x || y != block.y || width != block.width || height != block.height || width <= 0 ||
+        height <= 0 || pixels.size() != static_cast<size_t>(width) * height)
+        return kept;
+    kept.x_ = x;
+    kept.y_ = y;
+    kept.width_ = width;
+    kept.height_ = height;
+    kept.screenHeight_ = screenHeight;
+    kept.pixels_ = std::move(pixels);
+    return kept;
 }
 
 PreparedPhoto PreparedPhoto::FromBitmap(Gdiplus::Bitmap& photo, float screenHeight) {

@@ -28,6 +28,10 @@ public:
                                     float screenHeight);
     // From a 32-bit ARGB bitmap (any format GDI+ can read as ARGB); empty when it cannot be read.
     static PreparedPhoto FromBitmap(Gdiplus::Bitmap& photo, float screenHeight);
+    // One made before and kept (CPanelPhotoCache): its block and pixels as they were; empty
+    // when they do not make a block of the square of that screen height.
+    static PreparedPhoto FromKept(int x, int y, int width, int height, float screenHeight,
+                                  std::vector<std::uint32_t> pixels);
 
     bool Empty() const { return pixels_.empty(); }
     // The block of screen pixels the square touches, and its pixels (0 outside the photo

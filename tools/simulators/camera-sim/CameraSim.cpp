@@ -4,8 +4,9 @@
 // one RGB24 format of the configured size, and pushes the test picture of
 // CameraSimArea.h from its own streaming thread while the graph runs, bottom row
 // first with a positive height, as a real device's RGB24 frames come. Tests drive it
-// (size, a device in use, no samples, a late first sample) and watch it (live
-// objects, threads, samples) through the area.
+// (size, a device in use, no samples, a late first sample, a first-listed format the
+// connection does not take, wider rows, top-down frames, a device that freezes) and
+// watch it (live objects, threads, samples) through the area.
 #include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include "devices/ComObject.h"
@@ -20,6 +21,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace camera_sim;
 using devices::ComObject;
@@ -48,8 +50,27 @@ void ReleaseAndClear(T*& p) {
 
 int StrideOf(int width) { return (width * 3 + 3) & ~3; }
 
-// The one format of a camera: RGB24, bottom-up, frames every period.
-AM_MEDIA_TYPE* NewMediaType(const CameraConfig& config) {
+// The subtype of the first-listed format: a compressed format of this camera's own that
+// no filter decodes, as a camera lists MJPG first where nothing in the graph takes it.
+// {0E8B1C21-4F4B-4C57-9E6A-31D2A0C1F000}
+constexpr GUID SimCompressedSubtype = {0x0E8B1C21, 0x4F4B, 0x4C57, {0x9E, 0x6A, 0x31, 0xD2, 0xA0, 0xC1, 0xF0, 0x00}};
+
+// What a configured camera sends: the picture and the rows that carry it.
+struct Geometry {
+    int width, height;  // the picture
+    int rowPixels;      // a buffer row, in pixels
+    bool topDown;
+    int Stride() const { return StrideOf(rowPixels); }
+    long Size() const { return static_cast<long>(Stride()) * height; }
+};
+
+Geometry GeometryOf(const CameraConfig& config) {
+    return Geometry{config.width, config.height, config.rowPixels > config.width ? config.rowPixels : config.width,
+                    config.topDown != 0};
+}
+
+AM_MEDIA_TYPE* NewVideoType(const GUID& subtype, const CameraConfig& config, int rowPixels, int height,
+                            DWORD compression, DWORD imageSize) {
     auto* type = static_cast<AM_MEDIA_TYPE*>(::CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
     auto* info = static_cast<VIDEOINFOHEADER*>(::CoTaskMemAlloc(sizeof(VIDEOINFOHEADER)));
     if (!type || !info) {
@@ -60,23 +81,57 @@ AM_MEDIA_TYPE* NewMediaType(const CameraConfig& config) {
     *info = {};
     info->AvgTimePerFrame = static_cast<REFERENCE_TIME>(config.framePeriodMs) * 10000;
     info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info->bmiHeader.biWidth = config.width;
-    info->bmiHeader.biHeight = config.height;
+    info->bmiHeader.biWidth = rowPixels;
+    info->bmiHeader.biHeight = height;
     info->bmiHeader.biPlanes = 1;
     info->bmiHeader.biBitCount = 24;
-    info->bmiHeader.biCompression = BI_RGB;
-    info->bmiHeader.biSizeImage = static_cast<DWORD>(StrideOf(config.width) * config.height);
-    info->dwBitRate = info->bmiHeader.biSizeImage * 8u * (1000u / static_cast<unsigned>(config.framePeriodMs));
+    info->bmiHeader.biCompression = compression;
+    info->bmiHeader.biSizeImage = imageSize;
+    info->dwBitRate = imageSize * 8u * (1000u / static_cast<unsigned>(config.framePeriodMs > 0 ? config.framePeriodMs : 66));
     *type = {};
     type->majortype = MEDIATYPE_Video;
-    type->subtype = MEDIASUBTYPE_RGB24;
+    type->subtype = subtype;
     type->bFixedSizeSamples = TRUE;
-    type->lSampleSize = info->bmiHeader.biSizeImage;
+    type->lSampleSize = imageSize;
     type->formattype = FORMAT_VideoInfo;
     type->cbFormat = sizeof(VIDEOINFOHEADER);
     type->pbFormat = reinterpret_cast<BYTE*>(info);
     return type;
 }
+
+// The format the camera sends: RGB24, bottom-up unless told otherwise; wider rows carry
+// the picture in the source and target rectangles, as a renderer asks for them.
+AM_MEDIA_TYPE* NewMediaType(const CameraConfig& config) {
+    const Geometry g = GeometryOf(config);
+    AM_MEDIA_TYPE* type = NewVideoType(MEDIASUBTYPE_RGB24, config, g.rowPixels, g.topDown ? -g.height : g.height,
+                                       BI_RGB, static_cast<DWORD>(g.Size()));
+    if (type && g.rowPixels != g.width) {
+        auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
+        info->rcSource = info->rcTarget = RECT{0, 0, g.width, g.height};
+    }
+    return type;
+}
+
+bool HasFirstListed(const CameraConfig& config) {
+    return config.firstListedWidth > 0 && config.firstListedHeight > 0;
+}
+
+AM_MEDIA_TYPE* NewFirstListedType(const CameraConfig& config) {
+    const DWORD size = static_cast<DWORD>(StrideOf(config.firstListedWidth) * config.firstListedHeight);
+    return NewVideoType(SimCompressedSubtype, config, config.firstListedWidth, config.firstListedHeight,
+                        SimCompressedSubtype.Data1, size);
+}
+
+// The formats in the order the pin lists them.
+AM_MEDIA_TYPE* NewListedType(const CameraConfig& config, size_t index) {
+    if (HasFirstListed(config)) {
+        if (index == 0) return NewFirstListedType(config);
+        --index;
+    }
+    return index == 0 ? NewMediaType(config) : nullptr;
+}
+
+size_t ListedTypes(const CameraConfig& config) { return HasFirstListed(config) ? 2 : 1; }
 
 void FreeMediaType(AM_MEDIA_TYPE* type) {
     if (!type) return;
@@ -109,13 +164,15 @@ bool Accepts(const AM_MEDIA_TYPE& asked, const AM_MEDIA_TYPE& ours) {
     return a.biWidth == o.biWidth && a.biHeight == o.biHeight && a.biBitCount == o.biBitCount;
 }
 
-// Writes frame number `frame` of the picture into a bottom-up RGB24 buffer.
-void PaintFrame(BYTE* pixels, int width, int height, uint32_t frame) {
-    const int stride = StrideOf(width);
-    for (int y = 0; y < height; ++y) {
-        BYTE* row = pixels + static_cast<size_t>(height - 1 - y) * stride;
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = PicturePixel(width, height, x, y, frame);
+// Writes frame number `frame` of the picture into an RGB24 buffer of the geometry; the
+// rows' padding is filled with PaddingByte.
+void PaintFrame(BYTE* pixels, const Geometry& g, uint32_t frame) {
+    const int stride = g.Stride();
+    std::memset(pixels, PaddingByte, static_cast<size_t>(g.Size()));
+    for (int y = 0; y < g.height; ++y) {
+        BYTE* row = pixels + static_cast<size_t>(g.topDown ? y : g.height - 1 - y) * stride;
+        for (int x = 0; x < g.width; ++x) {
+            const Rgb c = PicturePixel(g.width, g.height, x, y, frame);
             row[x * 3] = c.b;
             row[x * 3 + 1] = c.g;
             row[x * 3 + 2] = c.r;
@@ -125,12 +182,12 @@ void PaintFrame(BYTE* pixels, int width, int height, uint32_t frame) {
 
 class SimFilter;
 
-// An enumerator of exactly one item, as a camera has one pin with one format. Item hands
-// each caller its own copy or reference (nullptr when out of memory).
+// An enumerator of a camera's few items (one pin, one or two formats). Item hands each
+// caller its own copy or reference (nullptr when out of memory).
 template <class Interface, class Element, class Item>
-class OneItemEnum final : public ComObject<OneItemEnum<Interface, Element, Item>, Interface> {
+class ItemEnum final : public ComObject<ItemEnum<Interface, Element, Item>, Interface> {
 public:
-    OneItemEnum(Item item, ULONG position) : item_(std::move(item)), position_(position) {}
+    ItemEnum(std::vector<Item> items, ULONG position) : items_(std::move(items)), position_(position) {}
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         return this->Answer(iid == IID_IUnknown || iid == __uuidof(Interface) ? this : nullptr, out);
@@ -138,18 +195,19 @@ public:
     HRESULT STDMETHODCALLTYPE Next(ULONG count, Element** elements, ULONG* fetched) override {
         if (!elements) return E_POINTER;
         ULONG given = 0;
-        if (count > 0 && position_ == 0) {
-            elements[0] = item_.Give();
-            if (!elements[0]) return E_OUTOFMEMORY;
-            given = 1;
-            position_ = 1;
+        while (given < count && position_ < items_.size()) {
+            elements[given] = items_[position_].Give();
+            if (!elements[given]) break;
+            ++given;
+            ++position_;
         }
         if (fetched) *fetched = given;
+        if (given < count && position_ < items_.size()) return E_OUTOFMEMORY;
         return given == count ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Skip(ULONG count) override {
         position_ += count;
-        return position_ <= 1 ? S_OK : S_FALSE;
+        return position_ <= items_.size() ? S_OK : S_FALSE;
     }
     HRESULT STDMETHODCALLTYPE Reset() override {
         position_ = 0;
@@ -157,12 +215,12 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(Interface** out) override {
         if (!out) return E_POINTER;
-        *out = OneItemEnum::Make(item_, position_).Detach();
+        *out = ItemEnum::Make(items_, position_).Detach();
         return S_OK;
     }
 
 private:
-    Item item_;
+    std::vector<Item> items_;
     ULONG position_;
     LiveToken live_;
 };
@@ -170,7 +228,8 @@ private:
 // The camera's format, made afresh for each caller.
 struct FormatItem {
     CameraConfig config;
-    AM_MEDIA_TYPE* Give() const { return NewMediaType(config); }
+    size_t index;
+    AM_MEDIA_TYPE* Give() const { return NewListedType(config, index); }
 };
 
 // The filter's pin, held while an enumerator lives; each caller gets a reference.
@@ -189,8 +248,8 @@ private:
     IPin* pin_;
 };
 
-using SimEnumMediaTypes = OneItemEnum<IEnumMediaTypes, AM_MEDIA_TYPE, FormatItem>;
-using SimEnumPins = OneItemEnum<IEnumPins, IPin, PinItem>;
+using SimEnumMediaTypes = ItemEnum<IEnumMediaTypes, AM_MEDIA_TYPE, FormatItem>;
+using SimEnumPins = ItemEnum<IEnumPins, IPin, PinItem>;
 
 // The output pin lives inside its filter and shares its reference count.
 class SimPin final : public IPin, public IAMStreamConfig, public IKsPropertySet {
@@ -241,15 +300,10 @@ public:
     HRESULT STDMETHODCALLTYPE EndFlush() override { return E_UNEXPECTED; }
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
-    // IAMStreamConfig: one format, the configured one.
+    // IAMStreamConfig: the listed formats.
     HRESULT STDMETHODCALLTYPE SetFormat(AM_MEDIA_TYPE* type) override;
     HRESULT STDMETHODCALLTYPE GetFormat(AM_MEDIA_TYPE** type) override;
-    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override {
-        if (!count || !size) return E_POINTER;
-        *count = 1;
-        *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE GetNumberOfCapabilities(int* count, int* size) override;
     HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
 
     // IKsPropertySet: the pin category, as capture pins tell it.
@@ -276,6 +330,8 @@ public:
 
 private:
     HRESULT DecideAllocator();
+    AM_MEDIA_TYPE* ConnectAsked(IPin* receiver, const AM_MEDIA_TYPE& asked);
+    AM_MEDIA_TYPE* ConnectListed(IPin* receiver);
 
     SimFilter& filter_;
     IPin* connected_ = nullptr;
@@ -358,7 +414,7 @@ public:
     // IBaseFilter
     HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** out) override {
         if (!out) return E_POINTER;
-        *out = SimEnumPins::Make(PinItem(&pin_), 0).Detach();
+        *out = SimEnumPins::Make(std::vector<PinItem>{PinItem(&pin_)}, 0).Detach();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR id, IPin** pin) override {
@@ -437,9 +493,15 @@ private:
         if (config_.firstSampleDelayMs > 0 && Wait(config_.firstSampleDelayMs)) return;
         uint32_t frame = 0;
         while (!stop_) {
-            if (state_ == State_Running && !config_.sendNoSamples) DeliverFrame(frame++);
+            if (state_ == State_Running && !config_.sendNoSamples && !Frozen()) DeliverFrame(frame++);
             if (Wait(config_.framePeriodMs)) return;
         }
+    }
+
+    // A frozen driver: listed and running, but nothing comes any more.
+    bool Frozen() const {
+        const LONG limit = Shared().cameras[camera_ - 1].stopAfterSamples;
+        return limit > 0 && Shared().samplesDelivered >= limit;
     }
 
     // True when told to stop.
@@ -449,9 +511,10 @@ private:
         IMediaSample* sample = nullptr;
         if (FAILED(pin_.Allocator()->GetBuffer(&sample, nullptr, nullptr, 0)) || !sample) return;
         BYTE* pixels = nullptr;
-        const long size = StrideOf(config_.width) * config_.height;
+        const Geometry geometry = GeometryOf(config_);
+        const long size = geometry.Size();
         if (SUCCEEDED(sample->GetPointer(&pixels)) && sample->GetSize() >= size) {
-            PaintFrame(pixels, config_.width, config_.height, frame);
+            PaintFrame(pixels, geometry, frame);
             sample->SetActualDataLength(size);
             sample->SetSyncPoint(TRUE);
             sample->SetTime(nullptr, nullptr);
@@ -516,7 +579,9 @@ HRESULT SimPin::QueryAccept(const AM_MEDIA_TYPE* type) {
 
 HRESULT SimPin::EnumMediaTypes(IEnumMediaTypes** out) {
     if (!out) return E_POINTER;
-    *out = SimEnumMediaTypes::Make(FormatItem{filter_.Config()}, 0).Detach();
+    std::vector<FormatItem> formats;
+    for (size_t i = 0; i < ListedTypes(filter_.Config()); ++i) formats.push_back(FormatItem{filter_.Config(), i});
+    *out = SimEnumMediaTypes::Make(std::move(formats), 0).Detach();
     return S_OK;
 }
 
@@ -529,16 +594,8 @@ HRESULT SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type) {
         ::InterlockedIncrement(&Shared().refusedStarts);
         return HRESULT_FROM_WIN32(ERROR_BUSY);
     }
-    AM_MEDIA_TYPE* ours = NewMediaType(filter_.Config());
-    if (!ours) return E_OUTOFMEMORY;
-    if (type && !Accepts(*type, *ours)) {
-        FreeMediaType(ours);
-        return VFW_E_TYPE_NOT_ACCEPTED;
-    }
-    if (FAILED(receiver->ReceiveConnection(this, ours))) {
-        FreeMediaType(ours);
-        return VFW_E_NO_ACCEPTABLE_TYPES;
-    }
+    AM_MEDIA_TYPE* ours = type ? ConnectAsked(receiver, *type) : ConnectListed(receiver);
+    if (!ours) return type ? VFW_E_TYPE_NOT_ACCEPTED : VFW_E_NO_ACCEPTABLE_TYPES;
     connected_ = receiver;
     connected_->AddRef();
     CopyMediaType(connectedType_, *ours);
@@ -551,6 +608,24 @@ HRESULT SimPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* type) {
     }
     ::InterlockedIncrement(&Shared().connections);
     return S_OK;
+}
+
+// The camera's own format when it is the one asked for and the receiver takes it.
+AM_MEDIA_TYPE* SimPin::ConnectAsked(IPin* receiver, const AM_MEDIA_TYPE& asked) {
+    AM_MEDIA_TYPE* ours = NewMediaType(filter_.Config());
+    if (ours && Accepts(asked, *ours) && SUCCEEDED(receiver->ReceiveConnection(this, ours))) return ours;
+    FreeMediaType(ours);
+    return nullptr;
+}
+
+// Without a type asked for, the listed formats are offered in order, as a real pin does.
+AM_MEDIA_TYPE* SimPin::ConnectListed(IPin* receiver) {
+    for (size_t i = 0; i < ListedTypes(filter_.Config()); ++i) {
+        AM_MEDIA_TYPE* offered = NewListedType(filter_.Config(), i);
+        if (offered && SUCCEEDED(receiver->ReceiveConnection(this, offered))) return offered;
+        FreeMediaType(offered);
+    }
+    return nullptr;
 }
 
 // The downstream pin's allocator when it offers one, the platform's otherwise.
@@ -598,21 +673,38 @@ HRESULT SimPin::SetFormat(AM_MEDIA_TYPE* type) {
 
 HRESULT SimPin::GetFormat(AM_MEDIA_TYPE** type) {
     if (!type) return E_POINTER;
-    if (!connected_) filter_.ReadConfig();
-    *type = NewMediaType(filter_.Config());
+    if (connected_) {
+        *type = static_cast<AM_MEDIA_TYPE*>(::CoTaskMemAlloc(sizeof(AM_MEDIA_TYPE)));
+        if (!*type) return E_OUTOFMEMORY;
+        if (SUCCEEDED(CopyMediaType(**type, connectedType_))) return S_OK;
+        ::CoTaskMemFree(*type);
+        *type = nullptr;
+        return E_OUTOFMEMORY;
+    }
+    // Before connecting, a camera reports the first format it lists as its current one.
+    filter_.ReadConfig();
+    *type = NewListedType(filter_.Config(), 0);
     return *type ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT SimPin::GetNumberOfCapabilities(int* count, int* size) {
+    if (!count || !size) return E_POINTER;
+    *count = static_cast<int>(ListedTypes(filter_.Config()));
+    *size = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+    return S_OK;
 }
 
 HRESULT SimPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) {
     if (!type || !caps) return E_POINTER;
-    if (index != 0) return S_FALSE;
     const CameraConfig& config = filter_.Config();
-    *type = NewMediaType(config);
+    if (index < 0 || static_cast<size_t>(index) >= ListedTypes(config)) return S_FALSE;
+    *type = NewListedType(config, static_cast<size_t>(index));
     if (!*type) return E_OUTOFMEMORY;
+    const bool first = HasFirstListed(config) && index == 0;
+    const SIZE size = first ? SIZE{config.firstListedWidth, config.firstListedHeight} : SIZE{config.width, config.height};
     VIDEO_STREAM_CONFIG_CAPS c{};
     c.guid = FORMAT_VideoInfo;
-    c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize =
-        SIZE{config.width, config.height};
+    c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize = size;
     c.MinFrameInterval = c.MaxFrameInterval = static_cast<LONGLONG>(config.framePeriodMs) * 10000;
     std::memcpy(caps, &c, sizeof(c));
     return S_OK;

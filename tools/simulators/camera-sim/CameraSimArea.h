@@ -41,6 +41,12 @@ struct CameraConfig {
     int32_t refuseStart;      // the device is in use: RefuseAtConnection or RefuseAtRun
     int32_t sendNoSamples;    // 1: runs, but never delivers a frame
     int32_t firstSampleDelayMs;
+    // As real devices and renderers behave, each 0 for a plain camera:
+    int32_t firstListedWidth;   // a format of this size listed first (and reported as current before
+    int32_t firstListedHeight;  // connecting) in a subtype no filter takes, so the connection settles on the next
+    int32_t rowPixels;          // connected rows this many pixels wide (> width), the picture in the source rectangle
+    int32_t topDown;            // 1: a negative height, rows sent top first
+    int32_t stopAfterSamples;   // the device freezes once the area counts this many samples delivered
 };
 
 struct Area {
@@ -73,13 +79,16 @@ public:
     // Everything but the live counts back to the start.
     void Reset() {
         Area& a = **this;
-        for (CameraConfig& camera : a.cameras) camera = CameraConfig{640, 480, 66, 0, 0, 0};
+        for (CameraConfig& camera : a.cameras) camera = CameraConfig{640, 480, 66, 0, 0, 0, 0, 0, 0, 0, 0};
         a.samplesDelivered = 0;
         a.refusedStarts = 0;
         a.lastStartedCamera = 0;
         a.connections = 0;
     }
 };
+
+// The padding bytes of a frame's rows, which are no part of the picture.
+inline constexpr uint8_t PaddingByte = 0xA5;
 
 // The test picture, top row first: a red band with a yellow block at its left end,
 // a green band, a blue band, and a dark grey band with a white square that moves one
