@@ -9,6 +9,7 @@
 #include "devices/CKVTDeviceManager.h"
 #include "framework/CDialog.h"
 #include "kiosk/CBackgroundJob.h"
+#include "kiosk/CCardSearch.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CKioskStateMachine.h"
 #include "kiosk/CQueuedResultsJob.h"
@@ -28,6 +29,7 @@
 
 class CEbrodexDlg : public fw::CDialog,
                     private IKioskPorts,
+                    private ICardSearchPorts,
                     private IKVTDeviceEvents,
                     private screen::ISlideshowHost {
 public:
@@ -60,6 +62,15 @@ private:
     bool RegisterAlcoData(LampCode lamp, const TestRecord& record) override;
     bool SaveTestResult(const TestRecord& record) override;
 
+    // ICardSearchPorts (RefreshConnections is shared with the kiosk's ports)
+    void LoadSettings() override;
+    bool HasAvailableDatabase() const override { return HolderHasAvailableDatabase(); }
+    bool FindEmployee(EmployeeInfo& employee) override;
+    void OnEmployeeFound(const EmployeeInfo& employee) override;
+    std::vector<QueuedResult> PendingResults() const override;
+    int BlockMinutes() const override;
+    SYSTEMTIME LocalNow() const override;
+
     // ISlideshowHost (SetTimer is shared with the ports)
     void Redraw() override;
     bool ScreenSize(int& width, int& height) const override;
@@ -82,9 +93,8 @@ private:
     void StartBreathTest();
     void StartTesterJob();
     void StartBackgroundJob(bool waitForList);
-    // Results that could not be saved: queued, and saved again once their database is
-    // available (after each connection check, and every half minute while any wait).
-    void QueueResult(const TestRecord& record);
+    // Results left queued are saved again once their database is available (after each
+    // connection check, and every half minute while any wait).
     void RetryQueuedResults();
     void OnQueueRetryTimer();
     LRESULT OnQueuedResultSaved();
@@ -108,6 +118,7 @@ private:
     screen::ScreenMessages messages_;
     EmployeeInfo employee_;
     CTestRecorder recorder_{camera_, employee_};
+    CCardSearch cardSearch_{*this};
 
     // Declared last: destroyed first, so every job has ended before what it uses goes.
     CQueuedResultsJob queuedResults_;

@@ -227,7 +227,7 @@ TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
     ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
     CQueuedResultsJob job(data / L"ResultQueue");
-    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
+    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}, {}}));
     QueueWindow window(job);
     ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
 
@@ -252,8 +252,8 @@ TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");
     EXPECT_TRUE(job.IsEmpty());
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}}));
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}, {}}));
     EXPECT_FALSE(job.IsEmpty()) << "held results wait too";
     EXPECT_EQ(job.QueueHeldBack(), 0);
     ASSERT_TRUE(::DeleteFileW((data / L"ResultQueue").c_str()));
