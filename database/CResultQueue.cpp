@@ -24,6 +24,7 @@ constexpr wchar_t kStampKey[] = L"EbrodexDate";
 constexpr wchar_t kAlcoholKey[] = L"AlcoholState";
 constexpr wchar_t kPhotoKey[] = L"Photo";
 constexpr wchar_t kIdentityKey[] = L"Result";
+constexpr wchar_t kProfileSavedKey[] = L"ProfileSaved";
 
 // Off the window thread the save is tried briefly: the queue comes back to it.
 constexpr unsigned kQueuedOpenTries = 2;
@@ -72,6 +73,9 @@ std::wstring Read(const std::wstring& path, QueuedResult& result) {
     file.GetValue(kAlcoholKey, alcohol);
     file.GetValue(kPhotoKey, result.photo);      // results queued without a photo have no such key
     file.GetValue(kIdentityKey, result.identity);  // nor do those of older versions an identity
+    std::wstring profileSaved;
+    file.GetValue(kProfileSavedKey, profileSaved);
+    result.profileSaved = profileSaved == L"true";
     file.Clear();
     result.file = path;
     if (result.databaseFolder.empty()) return L"no database folder";
@@ -128,6 +132,17 @@ bool CResultQueue::Add(QueuedResult& result) const {
     if (!saved) return false;
     PassStep(L"queue entry written");
     result.file = path;
+    return true;
+}
+
+bool CResultQueue::MarkProfileSaved(QueuedResult& result) const {
+    result.profileSaved = true;
+    if (result.file.empty()) return true;
+    CKVTKeyFile file;
+    if (!file.Open(result.file, 1, 0)) return false;
+    file.SetValue(kProfileSavedKey, L"true", CKVTKeyFile::ScrambledMarker);
+    if (!file.Save()) return false;
+    PassStep(L"queue entry marked");
     return true;
 }
 
@@ -210,6 +225,10 @@ QueuedOutcome ApplyQueued(const QueuedResult& result, const ProfileSaveEffort& e
     const bool dataFiles = HasDataFiles(result);
     const bool photo = HasPhotoInPlace(result);
     outcome.filesInPlace = dataFiles && photo;
+    if (result.profileSaved) {
+        outcome.profile = QueuedApply::AlreadyApplied;
+        return outcome;
+    }
     const ProfileResult profileResult{result.identity, result.stamp, result.alcoholState};
     outcome.profile =
         ApplyResultToProfile(result.EmployeePath() + L"\\" + kPatientProfileFile, profileResult, effort, savedInPlace);

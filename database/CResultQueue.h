@@ -17,6 +17,7 @@ struct QueuedResult {
     std::wstring file;            // where it is queued; set by Add and List
     std::wstring photo;           // the test's photo kept beside the queue; empty: none
     std::wstring identity;        // unique to the test (stamp, terminal, sequence); empty: an older entry
+    bool profileSaved = false;    // the profile holds it; only files are missing
 
     std::wstring EmployeePath() const;
 };
@@ -41,6 +42,9 @@ public:
     bool IsEmpty() const;
     // The result's file and its kept photo, if still there.
     bool Remove(const QueuedResult& result) const;
+    // The profile holds the result, its files are not in place yet: the entry says so, so
+    // that no later apply counts it again, however many results the profile remembers since.
+    bool MarkProfileSaved(QueuedResult& result) const;
     // What a terminal that ended midway left in the queue's folder: a photo that no queued
     // result and none of `held` names (kept just before the result would have been queued),
     // or an entry's temporary file that was never renamed. Deleted; their paths are returned.
@@ -68,7 +72,8 @@ ProfileSaveEffort QueuedSaveEffort(const ProfileSavePauses& pauses = {});
 
 // Applies a queued result: a positive result's data files are written where they are
 // missing and a kept photo is moved into the employee's folder, then the result goes into
-// the profile once (ApplyResultToProfile). Every step can be repeated after a kill.
+// the profile once (ApplyResultToProfile), unless the entry says the profile holds it.
+// Every step can be repeated after a kill.
 QueuedOutcome ApplyQueued(const QueuedResult& result, const ProfileSaveEffort& effort, bool* savedInPlace = nullptr);
 // The queue job's apply: what the profile did when the files are in place, NotSaved else.
 QueuedApply ApplyQueuedResult(const QueuedResult& result, const ProfileSavePauses& pauses = {});

@@ -25,7 +25,14 @@ bool CQueuedResultsJob::Queue(QueuedResult& result) {
     return false;
 }
 
-void CQueuedResultsJob::Done(const QueuedResult& result) {
+void CQueuedResultsJob::Settle(QueuedResult& result, const QueuedOutcome& outcome) {
+    if (outcome.profile == QueuedApply::NotSaved) return;
+    if (!outcome.Done()) {
+        queue_.MarkProfileSaved(result);
+        for (QueuedResult& held : heldBack_)
+            if (!result.identity.empty() && held.identity == result.identity) held.profileSaved = true;
+        return;
+    }
     if (!result.file.empty()) {
         queue_.Remove(result);
         return;
@@ -76,7 +83,7 @@ void CQueuedResultsJob::Retry(const std::vector<std::wstring>& available, HWND w
     slot_.ClearStop();
     slot_.Start([queue = queue_, due = std::move(due), saved = saved_, saving = saving_, window, pauses,
                  &stop = slot_.StopFlag()] {
-        for (const QueuedResult& result : due) {
+        for (QueuedResult result : due) {
             if (stop.load()) return;
             QueuedOutcome outcome;
             {
@@ -85,7 +92,11 @@ void CQueuedResultsJob::Retry(const std::vector<std::wstring>& available, HWND w
             }
             // Removed only once everything of it is in place; a kill in between is
             // recognised by the result's identity in the profile the next time.
-            if (outcome.Done()) queue.Remove(result);
+            if (outcome.Done()) {
+                queue.Remove(result);
+            } else if (outcome.profile != QueuedApply::NotSaved && !result.profileSaved) {
+                queue.MarkProfileSaved(result);
+            }
             if (outcome.profile != QueuedApply::Saved) continue;
             ++*saved;
             fw::SendNotice(window, WM_QUEUED_RESULT_SAVED);

@@ -35,8 +35,10 @@ public:
     // Applies a result on the calling thread, never at the same time as the job applies
     // one: the two never save a profile at once.
     QueuedOutcome ApplyNow(const QueuedResult& result, const ProfileSaveEffort& effort, bool* savedInPlace);
-    // The result has done its work: its entry is removed, or it is no longer held.
-    void Done(const QueuedResult& result);
+    // After an apply on the window thread: a result that has done its work leaves the
+    // queue (its entry removed, or no longer held); one whose profile holds it while its
+    // files are missing is marked so.
+    void Settle(QueuedResult& result, const QueuedOutcome& outcome);
 
     // Starts a save of the queued results whose database folder is one of `available`,
     // unless a save still runs; the window gets WM_QUEUED_RESULT_SAVED when one is saved.

@@ -127,11 +127,8 @@ bool CTestRecorder::SaveTestResult(const TestRecord& record) {
         Log(L"Error writing to patient.profile! All data lost. Abnormal termination of testing.");
     }
     if (!queue_) return saved;
-    if (outcome.Done()) {
-        queue_->Done(current_);
-    } else {
-        KeepForLater();
-    }
+    queue_->Settle(current_, outcome);
+    if (!outcome.Done()) KeepForLater();
     return saved;
 }
 
