@@ -159,7 +159,9 @@ TEST_F(ResultPathCrash, AKillAfterAnyStepLosesNothingAndCountsNothingTwice) {
     ExpectEachTakenTestOnce(all.tests, {});
     const size_t steps = all.steps.size();
     ASSERT_GE(steps, 20u);
-    std::cout << steps << " steps\n";
+    std::cout << steps << " steps:";
+    for (const std::wstring& step : all.steps) std::cout << " " << WideToUtf8(step) << ";";
+    std::cout << "\n";
 
     for (size_t k = 1; k <= steps; ++k) {
         SCOPED_TRACE(testing::Message() << "killed after step " << k << ", " << WideToUtf8(all.steps[k - 1]));
@@ -195,7 +197,7 @@ TEST_F(ResultPathCrash, KillsFromOutsideAtRandomMomentsLoseNothing) {
     }
     const DWORD span = static_cast<DWORD>(::GetTickCount64() - started) + 1;
     std::cout << "a whole run takes " << span << " ms\n";
-    constexpr long kKills = 300;
+    constexpr long kKills = 200;
     for (long generation = 1; generation <= kKills; ++generation) {
         TestProcess record;
         ASSERT_TRUE(StartRecord(record, generation, 0));

@@ -17,7 +17,9 @@
 #include "app/EventLog.h"
 #include "kiosk/CQueuedResultsJob.h"
 #include "kiosk/CTestRecorder.h"
+#include "storage/FolderListing.h"
 #include "storage/StepWatch.h"
+#include "tests/kiosk/HelperProcessParts.h"
 
 #include <cstdlib>
 #include <memory>
@@ -25,25 +27,7 @@
 
 namespace {
 
-class Report {
-public:
-    void Open(const std::wstring& path) {
-        file_.reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    }
-    void Line(const std::wstring& text) {
-        if (!file_) return;
-        const std::string line = fw::ToCodePage(text + L"\r\n", CP_UTF8);
-        DWORD written = 0;
-        ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        ::FlushFileBuffers(file_.get());
-    }
-
-private:
-    fw::UniqueFile file_;
-};
-
-Report report;
+ReportFile report;
 long stepsLeft = 0;
 
 // A kill right after the step: nothing of the process runs on, as after TerminateProcess
@@ -52,20 +36,6 @@ void OnStep(const wchar_t* step) {
     report.Line(fw::Format(L"step %s", step));
     if (--stepsLeft == 0) ::TerminateProcess(::GetCurrentProcess(), 3);
 }
-
-class StillCamera : public IKioskCamera {
-public:
-    bool IsRunning() const override { return true; }
-    bool IsCameraPresent() override { return true; }
-    bool StartCapture(int, int, HWND) override { return true; }
-    void StopCapture() override {}
-    void Show(bool) override {}
-    std::unique_ptr<Gdiplus::Bitmap> GrabFrame() override {
-        auto frame = std::make_unique<Gdiplus::Bitmap>(32, 24, PixelFormat32bppARGB);
-        Gdiplus::Graphics(frame.get()).Clear(Gdiplus::Color(0xFF336699));
-        return frame;
-    }
-};
 
 constexpr ProfileSavePauses kQuick{1, 1};
 
@@ -118,15 +88,10 @@ int Restart(const std::wstring& database, const std::wstring& data) {
     // What the recording's own stand-in left (not the terminal's doing): a folder in the
     // way of a photo.
     const std::wstring employee = database + L"\\e0";
-    WIN32_FIND_DATAW found{};
-    const HANDLE find = ::FindFirstFileW((employee + L"\\*.ebrodex.png").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                ::RemoveDirectoryW((employee + L"\\" + found.cFileName).c_str());
-        } while (::FindNextFileW(find, &found));
-        ::FindClose(find);
-    }
+    ForEachEntry(employee + L"\\*.ebrodex.png", [&](const WIN32_FIND_DATAW& found) {
+        if (IsFolderEntry(found)) ::RemoveDirectoryW((employee + L"\\" + found.cFileName).c_str());
+        return true;
+    });
     CQueuedResultsJob queue(data + L"\\ResultQueue");
     RetryQueue(queue, database);
     return 0;
