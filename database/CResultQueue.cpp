@@ -86,10 +86,17 @@ std::wstring Read(const std::wstring& path, QueuedResult& result) {
     return {};
 }
 
+// A data file that a kill left empty (made, not yet written) is no data file.
+bool HasContent(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return ::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) &&
+           !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && (data.nFileSizeLow != 0 || data.nFileSizeHigh != 0);
+}
+
 bool HasDataFiles(const QueuedResult& result) {
     if (!(result.alcoholState > 0)) return true;
     const std::wstring measure = result.EmployeePath() + L"\\" + result.stamp + L".measure";
-    return (PathExists(measure) && PathExists(ReplaceExtension(measure, L"quodex"))) || WriteAlcoholDataFiles(measure);
+    return (HasContent(measure) && HasContent(ReplaceExtension(measure, L"quodex"))) || WriteAlcoholDataFiles(measure);
 }
 
 // A kept photo moved to where the test would have written it; one that is gone (moved

@@ -25,6 +25,7 @@ CardSearchOutcome CCardSearch::Search(EmployeeInfo& employee) {
     if (!ports_.FindEmployee(employee)) return CardSearchOutcome::NotFound;
     Log(L"Card ID found");
     ports_.OnEmployeeFound(employee);
-    const BlockVerdict verdict = CheckRepeatTest(LastTestOf(employee, pending), ports_.BlockMinutes(), ports_.LocalNow());
+    const BlockVerdict verdict =
+        CheckRepeatTest(LastTestOf(employee, pending), ports_.BlockMinutes(), ports_.LocalNow());
     return verdict == BlockVerdict::Blocked ? CardSearchOutcome::Blocked : CardSearchOutcome::Test;
 }

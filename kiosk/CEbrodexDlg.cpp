@@ -9,7 +9,6 @@
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
-#include "kiosk/BlockCheck.h"
 #include "kiosk/CHolderCamera.h"
 #include "kiosk/CameraSupervision.h"
 #include "kiosk/screen/BackgroundLoader.h"
@@ -224,7 +223,9 @@ void CEbrodexDlg::LoadSettings() {
     ReadMessages();
 }
 
-bool CEbrodexDlg::FindEmployee(EmployeeInfo& employee) { return ::FindEmployee(setupHolder_, reader_.cardId, employee); }
+bool CEbrodexDlg::FindEmployee(EmployeeInfo& employee) {
+    return ::FindEmployee(setupHolder_, reader_.cardId, employee);
+}
 
 void CEbrodexDlg::OnEmployeeFound(const EmployeeInfo& employee) {
     screen_.PreparePhoto(employee);
