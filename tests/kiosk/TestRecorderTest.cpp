@@ -287,4 +287,35 @@ TEST_F(TestRecorderTest, TheResultIsQueuedBeforeItsSaveAndLeavesOnceInPlace) {
     EXPECT_EQ(pending[0].identity, recorder_.Current().identity);
 }
 
+// A positive result whose profile is saved but whose photo the employee's folder refuses
+// stays queued for the photo, marked as saved: a later positive test and the queue's
+// apply then do not count it again.
+TEST_F(TestRecorderTest, AResultQueuedOnlyForItsPhotoIsNotCountedAgain) {
+    camera_ = Capturing(640, 480);
+    CQueuedResultsJob queue(log_ / L"ResultQueue");
+    recorder_.SetQueue(&queue);
+    const std::wstring blocker = File(L".ebrodex.png");
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));  // in the way of the photo
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampRed, kRed));
+    ASSERT_TRUE(recorder_.SaveTestResult(kRed));
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"3");
+    std::vector<QueuedResult> pending = queue.Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(pending[0].profileSaved);
+
+    const TestRecord later{kRed.testTime + 1.0 / 24, kAlcoholBad};
+    recorder_.BeginTest();
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampRed, later));
+    ASSERT_TRUE(recorder_.SaveTestResult(later));
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"4");
+
+    ASSERT_TRUE(::RemoveDirectoryW(blocker.c_str()));
+    queue.Retry({database_.path()}, nullptr, {1, 1});
+    queue.Wait();
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"4") << "counted once";
+    EXPECT_EQ(ProfileKey(L"EbrodexDate"), recorder_.Dates().ebrodexDate) << "the later test stays the last";
+    EXPECT_TRUE(testing_support::FileExists(File(L".ebrodex.png")));
+}
+
 }  // namespace
