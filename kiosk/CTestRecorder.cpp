@@ -103,6 +103,7 @@ bool CTestRecorder::SaveTestResult(const TestRecord& record) {
         // Registered without this recorder's registration (a test of the result step alone).
         current_ = QueuedResult{employee_.databaseFolder, employee_.employeeFolder, resultDates_.ebrodexDate,
                                 record.alcoholState, {}, keptPhoto_, NewResultIdentity(resultDates_.ebrodexDate)};
+        if (queue_) queue_->Queue(current_);
     }
     ProfileSaveEffort effort;
     effort.pauses = pauses_.profile;
