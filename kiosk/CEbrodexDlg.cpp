@@ -10,7 +10,6 @@
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
 #include "framework/WindowNotice.h"
-#include "kiosk/BlockCheck.h"
 #include "kiosk/CHolderCamera.h"
 #include "kiosk/CameraSupervision.h"
 #include "kiosk/screen/BackgroundLoader.h"
@@ -43,7 +42,7 @@ CEbrodexDlg::CEbrodexDlg()
       panelPhotos_(DataFolder + L"\\PanelPhotos"),
       site_(DataFolder, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version")),
       queuedResults_(QueueFolder()) {
-    recorder_.SetPhotoKeepFolder(QueueFolder());
+    recorder_.SetQueue(&queuedResults_);
     screen_.SetPhotoStore(&panelPhotos_);
     jobs_.Add(testerJob_);
     jobs_.Add(purgeJob_);
@@ -119,6 +118,9 @@ BOOL CEbrodexDlg::OnInitDialog() {
     SetTimer(TimerCamera, kCameraTickMs);
     StartTesterJob();
     slideshow_.StartTimers();
+    // Entries that cannot be trusted and photos a test left without its entry are dealt
+    // with at once; the queued results wait for the connections.
+    queuedResults_.Retry({}, GetSafeHwnd());
     if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
     ReportToSite();
     return TRUE;
@@ -225,29 +227,39 @@ void CEbrodexDlg::PollCard() {
 
 void CEbrodexDlg::StartSearch() {
     machine_.SetActiveState(StateUserSearch);
-    HolderLoadSettings();
-    ReadMessages();
-    RefreshConnections();
-    if (!HolderHasAvailableDatabase()) {
-        machine_.ShowErrorLater(StateNoConnection);
-        return;
-    }
-    // The screen decodes the photo only when its store does not hold it as the panel shows it.
-    if (!FindEmployee(setupHolder_, reader_.cardId, employee_, PhotoLoading::PathOnly)) {
-        machine_.ShowErrorLater(StateUserNotFound);
-        return;
-    }
-    Log(L"Card ID found");
-    screen_.PreparePhoto(employee_);
-    StartPurgeJob();
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    if (CheckRepeatTest(employee_.lastTestDate, setupHolder_.BlockMinutes(), now) == BlockVerdict::Blocked) {
-        machine_.ShowErrorLater(StateUserBlocked);
-        return;
+    switch (cardSearch_.Search(employee_)) {
+        case CardSearchOutcome::NoConnection: machine_.ShowErrorLater(StateNoConnection); return;
+        case CardSearchOutcome::NotFound: machine_.ShowErrorLater(StateUserNotFound); return;
+        case CardSearchOutcome::Blocked: machine_.ShowErrorLater(StateUserBlocked); return;
+        case CardSearchOutcome::Test: break;
     }
     StartBackgroundJob(false);  // the new list arrives with its notice while the employee blows
     StartBreathTest();
+}
+
+void CEbrodexDlg::LoadSettings() {
+    HolderLoadSettings();
+    ReadMessages();
+}
+
+bool CEbrodexDlg::FindEmployee(EmployeeInfo& employee) {
+    // The screen decodes the photo only when its store does not hold it as the panel shows it.
+    return ::FindEmployee(setupHolder_, reader_.cardId, employee, PhotoLoading::PathOnly);
+}
+
+void CEbrodexDlg::OnEmployeeFound(const EmployeeInfo& employee) {
+    screen_.PreparePhoto(employee);
+    StartPurgeJob();
+}
+
+std::vector<QueuedResult> CEbrodexDlg::PendingResults() const { return queuedResults_.Pending(); }
+
+int CEbrodexDlg::BlockMinutes() const { return setupHolder_.BlockMinutes(); }
+
+SYSTEMTIME CEbrodexDlg::LocalNow() const {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now;
 }
 
 void CEbrodexDlg::StartPurgeJob() {
@@ -285,26 +297,9 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
 bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
     ReportVerdict(record);  // the verdict is on the screen: the site hears of it first
     const bool saved = recorder_.SaveTestResult(record);
-    // The queue also writes the data files and the photo the test could not write.
-    if (!saved || recorder_.DataFilesMissing() || !recorder_.KeptPhoto().empty()) QueueResult(record);
+    // Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
+    if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
     return saved;
-}
-
-// Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
-void CEbrodexDlg::QueueResult(const TestRecord& record) {
-    QueuedResult result{employee_.databaseFolder, employee_.employeeFolder, recorder_.Dates().ebrodexDate,
-                        record.alcoholState, {}, recorder_.KeptPhoto()};
-    if (queuedResults_.Queue(result)) {
-        Log(L"Test data queued for a later save.");
-    } else {
-        // Kept in memory and written to the queue once the data folder takes it; the
-        // line holds what an operator needs should the terminal stop before that.
-        Log(L"Test data could not be queued (the data folder cannot be written, is the disk full?): "
-            L"%s, EbrodexDate = %s, Alco state = %.0f",
-            EmployeeFolderPath(result.databaseFolder, result.employeeFolder).c_str(), result.stamp.c_str(),
-            static_cast<double>(result.alcoholState));
-    }
-    SetTimer(kQueueRetryTimer, kQueueRetryMs);
 }
 
 void CEbrodexDlg::RetryQueuedResults() {

@@ -12,6 +12,7 @@
 #include "framework/CDialog.h"
 #include "kiosk/CBackgroundJob.h"
 #include "kiosk/CJobSet.h"
+#include "kiosk/CCardSearch.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/KioskMessages.h"
 #include "kiosk/CKioskStateMachine.h"
@@ -33,6 +34,7 @@
 
 class CEbrodexDlg : public fw::CDialog,
                     private IKioskPorts,
+                    private ICardSearchPorts,
                     private IKVTDeviceEvents,
                     private screen::ISlideshowHost {
 public:
@@ -68,6 +70,15 @@ private:
     bool RegisterAlcoData(LampCode lamp, const TestRecord& record) override;
     bool SaveTestResult(const TestRecord& record) override;
 
+    // ICardSearchPorts (RefreshConnections is shared with the kiosk's ports)
+    void LoadSettings() override;
+    bool HasAvailableDatabase() const override { return HolderHasAvailableDatabase(); }
+    bool FindEmployee(EmployeeInfo& employee) override;
+    void OnEmployeeFound(const EmployeeInfo& employee) override;
+    std::vector<QueuedResult> PendingResults() const override;
+    int BlockMinutes() const override;
+    SYSTEMTIME LocalNow() const override;
+
     // ISlideshowHost (SetTimer is shared with the ports)
     void Redraw() override;
     bool ScreenSize(int& width, int& height) const override;
@@ -90,9 +101,8 @@ private:
     void StartBreathTest();
     void StartTesterJob();
     void StartBackgroundJob(bool waitForList);
-    // Results that could not be saved: queued, and saved again once their database is
-    // available (after each connection check, and every half minute while any wait).
-    void QueueResult(const TestRecord& record);
+    // Results left queued are saved again once their database is available (after each
+    // connection check, and every half minute while any wait).
     void RetryQueuedResults();
     void OnQueueRetryTimer();
     LRESULT OnQueuedResultSaved();
@@ -126,6 +136,7 @@ private:
     CTestRecorder recorder_{camera_, employee_};
     CSiteReports site_;
     TerminalState shownState_ = StateStartup;
+    CCardSearch cardSearch_{*this};
 
     // The jobs below, stopped together when the window closes and waited for by the destructor.
     CJobSet jobs_;

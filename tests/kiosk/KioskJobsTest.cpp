@@ -6,14 +6,18 @@
 #include "kiosk/CQueuedResultsJob.h"
 
 #include "kiosk/KioskMessages.h"
+#include "app/EventLog.h"
 #include "framework/CWnd.h"
 #include "framework/WindowNotice.h"
+#include "storage/CKVTKeyFile.h"
+#include "tests/app/TerminalLog.h"
 #include "tests/database/CardIndexFiles.h"
 #include "tests/database/LookupFixtures.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -253,7 +257,7 @@ protected:
     void SetUp() override {
         ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
         ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
-        ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
+        ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}, {}}));
         ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
     }
     TestFolder database{L"queued-job-db"}, data{L"queued-job-data"};
@@ -291,8 +295,8 @@ TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");
     EXPECT_TRUE(job.IsEmpty());
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}}));
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}, {}}));
     EXPECT_FALSE(job.IsEmpty()) << "held results wait too";
     EXPECT_EQ(job.QueueHeldBack(), 0);
     ASSERT_TRUE(::DeleteFileW((data / L"ResultQueue").c_str()));
@@ -302,6 +306,71 @@ TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].stamp, L"10032027091500");
     EXPECT_EQ(queued[1].alcoholState, kAlcoholBad);
+}
+
+// Hostile entries in the queue's folder (as another program or a damaged disk could leave
+// them): an employee folder that leads out of the database folder onto a real profile,
+// a photo named anywhere. The retry acts on none of them, touches nothing outside the
+// database and queue folders, and the work log says why each was set aside.
+TEST(KioskQueuedResults, HostileEntriesAreSetAsideWithAWorkLogLineAndNothingIsTouched) {
+    using testing_support::FileExists;
+    using testing_support::ReadFileBytes;
+    using testing_support::WideToUtf8;
+    TestFolder root(L"queued-hostile");
+    const std::wstring database = root / L"db", queueFolder = root / L"data\\ResultQueue";
+    ::CreateDirectoryW(database.c_str(), nullptr);
+    ::CreateDirectoryW((root / L"data").c_str(), nullptr);
+    ::CreateDirectoryW(queueFolder.c_str(), nullptr);
+    ASSERT_TRUE(WritePatientProfile(root / L"outside", {{L"Name", L"Чужой"}}));
+    const std::string outsideProfile = ReadFileBytes(root / L"outside\\patient.profile");
+    ASSERT_TRUE(WriteBytes(root / L"victim.png", "not a kept photo"));
+    ASSERT_TRUE(WritePatientProfile(database + L"\\emp", {{L"Name", L"Свой"}}));
+    const std::string ownProfile = ReadFileBytes(database + L"\\emp\\patient.profile");
+    const struct {
+        const wchar_t* employee;
+        std::wstring photo;
+        const wchar_t* why;
+    } entries[] = {
+        {L"..\\outside", L"", L"the employee folder leads out of the database folder"},
+        {L"emp", root / L"victim.png", L"the photo lies outside the queue's folder"},
+    };
+    int n = 0;
+    for (const auto& entry : entries) {
+        CKVTKeyFile file;
+        const std::wstring path = queueFolder + L"\\hostile" + std::to_wstring(++n) + L".result";
+        file.Open(path, 0, 0);
+        for (const auto& [key, value] : {std::pair<const wchar_t*, std::wstring>{L"DatabaseFolder", database},
+                                         {L"EmployeeFolder", entry.employee},
+                                         {L"EbrodexDate", L"10032027091500"},
+                                         {L"AlcoholState", L"1"},
+                                         {L"Photo", entry.photo},
+                                         {L"Result", L"x"}})
+            if (!value.empty()) file.SetValue(key, value, CKVTKeyFile::PlainMarker);
+        ASSERT_TRUE(file.Save());
+    }
+    const std::wstring log = root / L"Ebrodex.log";
+    OpenLog(log);
+    CQueuedResultsJob job(queueFolder);
+    job.Retry({database}, nullptr, {1, 1});
+    job.Wait();
+    const std::vector<std::wstring> lines = terminal_log::Messages(log);
+    LogPath.clear();
+
+    EXPECT_TRUE(job.IsEmpty());
+    EXPECT_EQ(ReadFileBytes(root / L"outside\\patient.profile"), outsideProfile);
+    EXPECT_FALSE(FileExists(root / L"outside\\10032027091500.quodex"));
+    EXPECT_EQ(ReadFileBytes(root / L"victim.png"), "not a kept photo");
+    EXPECT_EQ(ReadFileBytes(database + L"\\emp\\patient.profile"), ownProfile);
+    EXPECT_FALSE(FileExists(database + L"\\emp\\10032027091500.ebrodex.png"));
+    n = 0;
+    for (const auto& entry : entries) {
+        const std::wstring path = queueFolder + L"\\hostile" + std::to_wstring(++n) + L".result";
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            L"A queued result was set aside, it cannot be trusted: " + path + L": " + entry.why),
+                  lines.end())
+            << WideToUtf8(entry.why);
+        EXPECT_TRUE(FileExists(path + L".aside"));
+    }
 }
 
 }  // namespace
