@@ -37,10 +37,10 @@ if(EBX_E2E)
   set(_ebx_template_env EBX_WINE_TEMPLATE=${EBX_WINE_TEMPLATE})
 endif()
 add_test(NAME wine_prefix_setup
-         COMMAND env ${EBX_WINE_ENV} ${_ebx_template_env} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh up)
+         COMMAND env ${EBX_WINE_ENV} ${_ebx_template_env} ${CMAKE_SOURCE_DIR}/tools/harness/wine-prefix.sh up)
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_prefix_teardown
-         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh down)
+         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/harness/wine-prefix.sh down)
 set_tests_properties(wine_prefix_teardown PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
 
 # Every test exe links the crash guard (tests/support/CrashGuard.cpp): an unhandled
@@ -59,15 +59,17 @@ function(ebrodex_gtest_command out target)
 endfunction()
 
 # ebrodex_add_test(<name> SOURCES ... [LIBS ...] [DEPENDS ...] [E2E] [TIMEOUT s] [RESOURCE_LOCK name ...]
-#                  [SHARDS n] [OWN_PREFIX [TESTER_SIM]])
+#                  [SHARDS n] [OWN_PREFIX [TESTER_SIM]] [UPDATE_SERVER])
 # One test exe and its ctest entry, run under Wine in the build tree's prefix and display.
 # SHARDS n splits the exe's tests into n entries <name>_1of<n> ... (GoogleTest's sharding)
 # that ctest runs side by side. OWN_PREFIX: each entry runs in a prefix of its own, copied
 # from the template, on a display of its own (tests/support/own-prefix.sh), so it needs no
 # lock against the other terminal runs; TESTER_SIM gives each its own tester simulator on
-# the ports the tree's simulator serves. ebrodex_test_entries() names the entries.
+# the ports the tree's simulator serves. UPDATE_SERVER: the entries need the tests' web
+# server (fixture update_server), its certificate trusted in their prefix, the tree's or
+# their own. ebrodex_test_entries() names the entries.
 function(ebrodex_add_test name)
-  cmake_parse_arguments(T "E2E;OWN_PREFIX;TESTER_SIM" "TIMEOUT;SHARDS" "SOURCES;LIBS;RESOURCE_LOCK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(T "E2E;OWN_PREFIX;TESTER_SIM;UPDATE_SERVER" "TIMEOUT;SHARDS" "SOURCES;LIBS;RESOURCE_LOCK;DEPENDS" ${ARGN})
   if(T_E2E AND NOT EBX_E2E)
     return()
   endif()
@@ -78,12 +80,16 @@ function(ebrodex_add_test name)
     add_dependencies(${name} ${T_DEPENDS})
   endif()
   ebrodex_gtest_command(command ${name})
-  _ebrodex_add_entries(entries ${name} "${T_SHARDS}" "${T_OWN_PREFIX}" "${T_TESTER_SIM}" ${command})
+  _ebrodex_add_entries(entries ${name} "${T_SHARDS}" "${T_OWN_PREFIX}" "${T_TESTER_SIM}" "${T_UPDATE_SERVER}"
+                       ${command})
   set_property(GLOBAL PROPERTY EBX_TEST_ENTRIES_${name} ${entries})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${entries} PROPERTIES FIXTURES_REQUIRED wine TIMEOUT ${T_TIMEOUT})
+  if(T_UPDATE_SERVER)
+    set_property(TEST ${entries} APPEND PROPERTY FIXTURES_REQUIRED update_server)
+  endif()
   if(T_E2E)
     # The long ones start first, so they never begin last: ctest's own times replace this
     # guess after the first run of a tree.
@@ -109,13 +115,16 @@ endfunction()
 
 # The ctest entries of one test exe: one, or one per shard; in the tree's prefix, or each in
 # a prefix of its own.
-function(_ebrodex_add_entries out name shards own_prefix tester_sim)
+function(_ebrodex_add_entries out name shards own_prefix tester_sim update_server)
   set(command ${ARGN})
   if(NOT shards)
     set(shards 1)
   endif()
   if(tester_sim)
     set(sim --tester-sim ${EBX_TESTER_SIM_PORTS})
+  endif()
+  if(update_server)
+    list(APPEND sim --trust-cert $<TARGET_FILE:TrustCert> ${EBX_UPDATE_SERVER_DIR}/cert.der)
   endif()
   set(entries)
   math(EXPR last "${shards} - 1")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds the shipped 32-bit tree and
-# the 64-bit one, runs every test of the first and the unit tests of the second, and
-# ends with the ten slowest tests of the run, so that a slow new test is seen at once.
+# the 64-bit one, runs every test of the first and the unit tests of the second, then
+# tools/lint.sh (clang's warnings and clang-tidy over the product), and ends with the ten
+# slowest tests of the run, so that a slow new test is seen at once.
 #   EBX_TEST_JOBS  how many tests run at once (default: the number of CPUs)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -18,6 +19,8 @@ for arch in i686 x86_64; do
   logs+=("$log")
   ctest --test-dir "$root/build/$arch" --output-on-failure -j "$jobs" --timeout 600 -O "$log" || status=1
 done
+echo "== lint"
+"$root/tools/lint.sh" || status=1
 
 # ctest's result lines: "  12/60 Test  #34: name ......   Passed   12.34 sec".
 echo "== the ten slowest tests"

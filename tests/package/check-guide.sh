@@ -8,7 +8,8 @@ status=0
 for phrase in "руководство администратора" "Подключение баз данных" "Период блокировки до повторного осмотра" \
               "Папка глобальных настроек" "ebrodex.lanupdate" "version=1.0.1" "filename=EbrodexSetup-1.0.1.exe" \
               "md5=" "EbrodexIndexer.exe" "EbrodexIndexer.exe /card" "EbrodexReport.exe" "Ebrodex.log" "/SILENT /LANG=RU" \
-              "ОТСУТСТВУЕТ СОЕДИНЕНИЕ С БАЗОЙ ДАННЫХ" "АЛКОТЕСТЕР НЕ ОБНАРУЖЕН" "Журнал работы" "Отчёт о тестах"; do
+              "ОТСУТСТВУЕТ СОЕДИНЕНИЕ С БАЗОЙ ДАННЫХ" "АЛКОТЕСТЕР НЕ ОБНАРУЖЕН" "Журнал работы" "Отчёт о тестах" \
+              "Контроль терминалов площадки" "EbrodexReport.exe /site" "schtasks /Create /TN EbrodexSite" "AlertUrl"; do
   if ! grep -qF -- "$phrase" <<<"$text"; then
     echo "missing from the guide's text: $phrase" >&2
     status=1

@@ -12,12 +12,12 @@ root=$2
 case "$command" in
   up)
     rm -rf "$WINEPREFIX.updates" "$WINEPREFIX.network"
-    "$root/tools/wine-prefix.sh" copy "$4"
-    "$root/tools/wine-prefix.sh" up
+    "$root/tools/harness/wine-prefix.sh" copy "$4"
+    "$root/tools/harness/wine-prefix.sh" up
     "$root/tools/make-update-folder.sh" "$3" "$WINEPREFIX.network/updates" >/dev/null
     ln -s "$WINEPREFIX.network" "$WINEPREFIX/dosdevices/u:"
     ;;
   down)
-    "$root/tools/wine-prefix.sh" down
+    "$root/tools/harness/wine-prefix.sh" down
     ;;
 esac

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# own-prefix.sh <template> <prefix> [--tester-sim COMn ...] -- <command ...>
+# own-prefix.sh <template> <prefix> [--tester-sim COMn ...] [--trust-cert TrustCert.exe cert.der] -- <command ...>
 # Runs one test command in a Wine prefix of its own, copied from the template (no new
 # boot), on an X display of its own and, when asked, with a tester simulator of its own on
-# those COM ports (its state folder in EBX_TESTER_SIM_DIR): suites that run whole terminals
+# those COM ports (its state folder in EBX_TESTER_SIM_DIR) and with the tests' web server's
+# certificate in the prefix's root store (the server itself is shared: its paths are the
+# tests' own): suites that run whole terminals
 # then share no single-copy name, data folder, port map or camera registration, and run
 # side by side. However the command ends, what this started stops and the prefix goes; a
 # run that was killed is cleaned up by the next run of the same prefix.
@@ -12,13 +14,19 @@ root=$(cd "$here/../.." && pwd)
 template=${1:?template prefix}
 prefix=${2:?prefix}
 shift 2
-ports=()
-if [ "${1:-}" = --tester-sim ]; then
-  shift
-  while [ $# -gt 0 ] && [ "$1" != -- ]; do ports+=("$1"); shift; done
-fi
+ports=() trust=()
+while [ $# -gt 0 ] && [ "$1" != -- ]; do
+  case "$1" in
+    --tester-sim)
+      shift
+      while [[ "${1:-}" == COM* ]]; do ports+=("$1"); shift; done
+      ;;
+    --trust-cert) trust=("${2:?TrustCert.exe}" "${3:?certificate}"); shift 3 ;;
+    *) break ;;
+  esac
+done
 [ "${1:-}" = -- ] && shift
-[ $# -gt 0 ] || { echo "usage: $0 TEMPLATE PREFIX [--tester-sim COMn ...] -- COMMAND ..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 TEMPLATE PREFIX [--tester-sim COMn ...] [--trust-cert EXE DER] -- COMMAND ..." >&2; exit 2; }
 
 export WINEPREFIX=$prefix WINEDEBUG=-all LANG=C.UTF-8 WINELOADER=${WINELOADER:-/usr/lib/wine/wine}
 sim_state=$prefix.tester-sim
@@ -34,7 +42,7 @@ stop_pid() {  # stop_pid <pid>: ends it and waits until it has gone
 stop_leftovers() {
   local pid
   pid=$(cat "$sim_state/pid" 2>/dev/null) && stop_pid "$pid"
-  [ -d "$prefix" ] && "$root/tools/wine-prefix.sh" stop server
+  [ -d "$prefix" ] && "$root/tools/harness/wine-prefix.sh" stop server
   pid=$(cat "$xvfb_pid_file" 2>/dev/null) && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && stop_pid "$pid"
   rm -rf "$prefix" "$sim_state" "$xvfb_pid_file"
 }
@@ -71,7 +79,7 @@ finish() {
   trap '' INT TERM HUP
   local pid
   pid=$(cat "$sim_state/pid" 2>/dev/null) && stop_pid "$pid"
-  "$root/tools/wine-prefix.sh" stop server
+  "$root/tools/harness/wine-prefix.sh" stop server
   [ -n "$xvfb" ] && stop_pid "$xvfb"
   [ -n "${EBX_KEEP_PREFIX:-}" ] || rm -rf "$prefix" "$sim_state"
   rm -f "$xvfb_pid_file"
@@ -85,10 +93,13 @@ trap 'exit 130' INT
 trap 'exit 129' HUP
 mkdir -p "$(dirname "$prefix")"
 claim_display || exit 1
-"$root/tools/wine-prefix.sh" copy "$template" || exit 1
-"$root/tools/wine-prefix.sh" up || exit 1
+"$root/tools/harness/wine-prefix.sh" copy "$template" || exit 1
+"$root/tools/harness/wine-prefix.sh" up || exit 1
 if [ ${#ports[@]} -gt 0 ]; then
-  "$root/tools/tester-sim/tester-ports.sh" up "$sim_state" "${ports[@]}" || exit 1
+  "$root/tools/simulators/tester-sim/tester-ports.sh" up "$sim_state" "${ports[@]}" || exit 1
   export EBX_TESTER_SIM_DIR=Z:$sim_state
+fi
+if [ ${#trust[@]} -gt 0 ]; then
+  "$WINELOADER" "${trust[0]}" "Z:${trust[1]}" </dev/null >/dev/null 2>&1 || { echo "own-prefix: the certificate was not trusted" >&2; exit 1; }
 fi
 "$@"
