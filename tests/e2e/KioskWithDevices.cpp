@@ -102,18 +102,6 @@ bool IsRecentStamp(const std::wstring& text) {
     return text.size() == 14 && age >= -10000000LL && age < 600LL * 10000000LL;
 }
 
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE find = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        names.push_back(found.cFileName);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
-}
-
 std::wstring PhotoOfDaysAgo(int days) {
     FILETIME time{};
     ::GetSystemTimeAsFileTime(&time);

@@ -1,6 +1,7 @@
 // Ebrodex.exe with configured databases, run for real under the test's Wine prefix: the
 // checks create the write probe in each database and the local copy of its card index,
 // for a local folder and a network share alike.
+#include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
@@ -98,9 +99,7 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
     ASSERT_TRUE(Start(L"/setup"));
     HWND dialog = WaitForVisibleDialog();
     ASSERT_NE(dialog, nullptr);
-    wchar_t caption[256] = {};
-    ::GetWindowTextW(dialog, caption, 256);
-    EXPECT_EQ(std::wstring(caption).substr(0, kSetupCaption.size()), kSetupCaption);
+    EXPECT_EQ(fw::GetWindowTextString(dialog).substr(0, kSetupCaption.size()), kSetupCaption);
 
     HWND list = FindControl(dialog, 1024);
     ASSERT_NE(list, nullptr);

@@ -3,9 +3,11 @@
 #include "framework/GdiplusSession.h"
 #include "framework/Handles.h"
 #include "framework/WideFormat.h"
+#include "storage/FolderListing.h"
 
 #include <knownfolders.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -106,6 +108,16 @@ unsigned long long ProcessExitTicks(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
     return (static_cast<unsigned long long>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    ForEachEntry(folder + L"\\" + pattern, [&](const WIN32_FIND_DATAW& entry) {
+        names.emplace_back(entry.cFileName);
+        return true;
+    });
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 std::vector<std::string> ReadLines(const std::wstring& path) {

@@ -27,6 +27,9 @@ std::wstring DataFolderPath();
 bool WipeFolder(const std::wstring& folder);
 
 bool FileExists(const std::wstring& path);
+// The names of a folder's entries, files and folders, that match the pattern ("*.alert"),
+// without "." and "..", sorted; none when the folder is missing.
+std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern = L"*");
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // When an ended process ended, in FILETIME ticks (as ArgRecorder records its start); 0 when unknown.
