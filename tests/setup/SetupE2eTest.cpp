@@ -17,13 +17,6 @@ namespace {
 
 const std::wstring kSetupCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
 
-void WriteProfileKeys(const std::wstring& path, const std::vector<std::pair<std::wstring, std::wstring>>& keys) {
-    CKVTKeyFile file;
-    file.Open(path, 1, 0);
-    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
-    ASSERT_TRUE(file.SaveRetry(1, 0));
-}
-
 // \\EBXE2E\share through the prefix's "unc" folder; empty outside Wine.
 std::wstring ShareFolder(const std::wstring& name) {
     wchar_t prefix[MAX_PATH] = {};
@@ -72,10 +65,10 @@ protected:
         std::vector<std::pair<std::wstring, std::wstring>> list;
         for (size_t i = 0; i < folders.size(); ++i) {
             const std::wstring id = L"0000000" + std::to_wstring(i + 1);
-            WriteProfileKeys(data_ + L"\\" + id + L".profile", {{L"Path", folders[i]}});
+            EXPECT_TRUE(WriteProfileKeys(data_ + L"\\" + id + L".profile", {{L"Path", folders[i]}}));
             list.emplace_back(std::to_wstring(i + 1), id);
         }
-        WriteProfileKeys(data_ + L"\\connection.profile", list);
+        EXPECT_TRUE(WriteProfileKeys(data_ + L"\\connection.profile", list));
     }
     bool Start(const std::wstring& arguments) {
         const std::wstring exe = program_ + L"\\Ebrodex.exe";
@@ -126,7 +119,7 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
 TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
     MakeDatabase(local_);
     Configure({local_});
-    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}});
+    EXPECT_TRUE(WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}}));
     ASSERT_TRUE(Start(L""));
     ASSERT_NE(WaitForVisibleDialog(), nullptr);
     EXPECT_TRUE(WaitForFileContaining(program_ + L"\\Ebrodex.log", L"SetActiveState: StateStartup", 30000));
@@ -141,7 +134,7 @@ TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
 TEST_F(ConfiguredTerminal, SetupModeWritesItsStatusAndEndsIt) {
     const std::wstring status = local_ + L"\\site";
     ASSERT_TRUE(::CreateDirectoryW(status.c_str(), nullptr));
-    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"StatusPath", status}});
+    EXPECT_TRUE(WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"StatusPath", status}}));
     ASSERT_TRUE(Start(L"/setup"));
     HWND dialog = WaitForVisibleDialog();
     ASSERT_NE(dialog, nullptr);
