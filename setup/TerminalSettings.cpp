@@ -88,7 +88,7 @@ std::wstring FreeAsideName(const std::wstring& dataFolder) {
     const std::wstring stamp = fw::Format(L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
                                           now.wMinute, now.wSecond);
     for (unsigned number = 1;; ++number) {
-        const std::wstring name = number == 1 ? fw::Format(L"ebrodex.profile.%s.bad", stamp.c_str())
+        std::wstring name = number == 1 ? fw::Format(L"ebrodex.profile.%s.bad", stamp.c_str())
                                               : fw::Format(L"ebrodex.profile.%s-%u.bad", stamp.c_str(), number);
         if (!PathExists(dataFolder + L"\\" + name)) return name;
     }
@@ -156,7 +156,7 @@ bool TerminalSettings::SyncGlobalSettings(const std::wstring& dataFolder) {
 std::wstring SetAsideUnreadableSettings(const std::wstring& dataFolder) {
     CKVTKeyFile file;
     if (file.Inspect(dataFolder + kSettingsFile) != CKVTKeyFile::Content::NotAProfile) return {};
-    const std::wstring name = FreeAsideName(dataFolder);
+    std::wstring name = FreeAsideName(dataFolder);
     if (RenamePath(dataFolder + kSettingsFile, dataFolder + L"\\" + name) != 0) return {};
     return name;
 }

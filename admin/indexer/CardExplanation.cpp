@@ -83,7 +83,7 @@ CardExplanation ExplainCard(const std::wstring& databaseFolder, const std::wstri
     if (!PathExists(databaseFolder) || !PathExists(source) || !copy.Made() ||
         !UpdateLocalCopy(source, copy.Path() + L"\\" + kCopyName)) {
         result.verdict = CardExplanation::Verdict::NoCardIndex;
-        result.lines.push_back(!PathExists(databaseFolder) ? L"The database folder cannot be reached."
+        result.lines.emplace_back(!PathExists(databaseFolder) ? L"The database folder cannot be reached."
                                : !PathExists(source)       ? L"The database folder holds no card index (database.$id)."
                                                            : L"The card index could not be copied for reading.");
         return result;
@@ -92,7 +92,7 @@ CardExplanation ExplainCard(const std::wstring& databaseFolder, const std::wstri
     index.Load(kCopyName);
     if (!index.FirstRecord()) {
         result.verdict = CardExplanation::Verdict::NoCardIndex;
-        result.lines.push_back(L"The card index holds no records (empty, damaged, or another format version).");
+        result.lines.emplace_back(L"The card index holds no records (empty, damaged, or another format version).");
         return result;
     }
 
@@ -109,7 +109,7 @@ CardExplanation ExplainCard(const std::wstring& databaseFolder, const std::wstri
     }
     result.verdict = CardExplanation::Verdict::NotFound;
     if (!anyRecord) {
-        result.lines.push_back(
+        result.lines.emplace_back(
             L"Not in the card index: no record carries this card (the index is rebuilt by the database's program, "
             L"or by EbrodexIndexer).");
     }

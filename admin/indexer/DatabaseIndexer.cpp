@@ -27,7 +27,7 @@ bool IsFile(const std::wstring& path) {
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
     ForEachEntry(folder + L"\\*", [&](const WIN32_FIND_DATAW& found) {
-        if (IsFolderEntry(found)) names.push_back(found.cFileName);
+        if (IsFolderEntry(found)) names.emplace_back(found.cFileName);
         return true;
     });
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {

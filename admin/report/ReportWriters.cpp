@@ -116,7 +116,7 @@ std::string HtmlReport(const TestReport& report) {
         out += "<tr><td>" + Html(DateText(t.moment)) + "</td><td>" + Html(TimeText(t.moment)) + "</td><td>" +
                Html(t.name) + "</td><td>" + Html(t.employeeId) + "</td><td>" + Html(t.folder) + "</td><td class=\"" +
                VerdictClass(t.verdict) + "\">" + Html(VerdictText(t.verdict)) + "</td><td>";
-        if (!t.photo.empty()) out += "<img src=\"" + HtmlText(FileUrl(t.photo)) + "\" alt=\"\">";
+        if (!t.photo.empty()) out += R"(<img src=")" + HtmlText(FileUrl(t.photo)) + R"(" alt="">)";
         out += "</td><td>" + Html(t.note) + "</td></tr>\n";
     }
     out += "</table>\n";

@@ -220,7 +220,7 @@ std::string SitePageHtml(const SiteView& view) {
         page += "<p class=\"unreadable\">" + Html(L"Файл состояния не читается: " + name) + "</p>\n";
     page += "<h2>" + Html(L"Положительные тесты сегодня") + "</h2>\n";
     if (view.alertsToday.empty()) {
-        page += "<p class=\"none\" id=\"no-alerts\">" + Html(L"Нет.") + "</p>\n";
+        page += R"(<p class="none" id="no-alerts">)" + Html(L"Нет.") + "</p>\n";
     } else {
         page += "<table id=\"alerts\">\n<tr>";
         for (const wchar_t* head : {L"Время", L"Терминал", L"Сотрудник", L"Табельный номер", L"Фото"})

@@ -169,13 +169,14 @@ void CollectEmployee(const std::wstring& databaseFolder, const Employee& employe
 bool StampMoment(const std::wstring& stamp, ReportMoment& moment) {
     SYSTEMTIME time{};
     if (stamp.size() != kTestStampLength || !ParseTestStamp(stamp, time)) return false;
-    moment = (time.wYear * 10000ULL + time.wMonth * 100 + time.wDay) * 1000000ULL + time.wHour * 10000ULL +
-             time.wMinute * 100 + time.wSecond;
+    const ReportMoment day = time.wYear * 10000ULL + time.wMonth * 100ULL + time.wDay;
+    const ReportMoment clock = time.wHour * 10000ULL + time.wMinute * 100ULL + time.wSecond;
+    moment = day * 1000000ULL + clock;
     return true;
 }
 
 bool ParseReportDay(const std::wstring& text, ReportDay& day) {
-    unsigned d, m, y;
+    unsigned d = 0, m = 0, y = 0;
     if (text.size() != 10 || text[2] != L'.' || text[5] != L'.' || !Digits(text, 0, 2, d) || !Digits(text, 3, 2, m) ||
         !Digits(text, 6, 4, y) || !ValidDate(y, m, d))
         return false;

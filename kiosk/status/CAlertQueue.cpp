@@ -51,6 +51,7 @@ std::vector<std::wstring> CAlertQueue::List() const {
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return SortKey(a) < SortKey(b); });
     std::vector<std::wstring> paths;
+    paths.reserve(names.size());
     for (const auto& name : names) paths.push_back(folder_ + L"\\" + name);
     return paths;
 }

@@ -34,7 +34,7 @@ bool CSiteReporter::StartRound(const AlertTargets& targets, std::optional<Termin
         shared_->running.store(false, std::memory_order_release);
         return false;
     }
-    task.release();  // the thread owns it now
+    task.release();  // NOLINT(bugprone-unused-return-value): the thread owns it now
     ::CloseHandle(thread);
     return true;
 }

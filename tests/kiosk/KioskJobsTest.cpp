@@ -312,7 +312,7 @@ TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
 // them): an employee folder that leads out of the database folder onto a real profile,
 // a photo named anywhere. The retry acts on none of them, touches nothing outside the
 // database and queue folders, and the work log says why each was set aside.
-TEST(KioskQueuedResults, HostileEntriesAreSetAsideWithAWorkLogLineAndNothingIsTouched) {
+TEST(KioskQueuedResultsHostile, HostileEntriesAreSetAsideWithAWorkLogLineAndNothingIsTouched) {
     using testing_support::FileExists;
     using testing_support::ReadFileBytes;
     using testing_support::WideToUtf8;
