@@ -2,10 +2,14 @@
 ;   -DFILES=<list of them, files.nsh> -DOUTFILE=<installer> Ebrodex.nsi
 ;
 ; First install (normally by an administrator): the files, the Start menu and the
-; uninstall entry; the folder is remembered. Update ("/SILENT /LANG=RU", run by the
-; terminal's update script as the kiosk's own user, no elevation): only the files, into
-; the remembered folder. Either way the terminal is started afterwards with
+; uninstall entry; the folder is remembered. Update ("/S /SILENT /LANG=RU /D=<folder>", run
+; by the terminal's update script as the kiosk's own user, no elevation): only the files,
+; into the folder of the terminal that handed over, and the uninstall entry's version when
+; that folder is the installed one. After success the terminal is started with
 ; "/install /setup": setup mode while no settings exist, the kiosk itself after that.
+; Every other way out ends with a non-zero exit code (2: a file stayed in use, 3: a file
+; could not be replaced), on which the update script starts the old terminal again: an
+; update never leaves the terminal down.
 
 Unicode true
 ManifestDPIAware true
@@ -196,12 +200,38 @@ FunctionEnd
   WriteRegDWORD ${root} "${UNINSTALL_KEY}" "NoRepair" 1
 !macroend
 
+; Push the exit code, then the message.
 Function Fail
   Exch $0
+  Exch
+  Exch $1
   DetailPrint $0
-  SetErrorLevel 2
+  SetErrorLevel $1
   Abort $0
 FunctionEnd
+
+; The uninstall entry of an installed program shows the version now in its folder; a
+; program copied from the zip has none. Without the rights for an entry made for all
+; users the write fails and the entry keeps its version.
+!macro UPDATE_VERSION root
+  ReadRegStr $R4 ${root} "${REG_KEY}" "InstallFolder"
+  ${If} $R4 == $INSTDIR
+    ClearErrors
+    WriteRegStr ${root} "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  ${EndIf}
+!macroend
+
+; The shortcuts the install made, in the Start menu of the current shell context; the
+; folder goes only when nothing else is left in it.
+!macro REMOVE_SHORTCUTS
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  ; Named in the language of the install, which the uninstaller need not share.
+  Delete "$SMPROGRAMS\${PRODUCT}\Ebrodex - настройка.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Ebrodex - setup.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Руководство администратора.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Administrator's guide.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+!macroend
 
 Section "Ebrodex"
   ${If} ${FileExists} "$INSTDIR\${PRODUCT}.exe"
@@ -217,6 +247,7 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE EBX_MAKE_DIR EBX_WAIT_FREE
   !insertmacro EBX_WAIT_FREE "Uninstall.exe"
   ${If} $Blocked != ""
+    Push 2
     Push "$(InUse)$Blocked"
     Call Fail
   ${EndIf}
@@ -225,6 +256,7 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE NOTHING EBX_REPLACE
   ${If} $Failed != ""
     !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+    Push 3
     Push "$(NotReplaced)$Failed"
     Call Fail
   ${EndIf}
@@ -242,10 +274,12 @@ Section "Ebrodex"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(SetupLink).lnk" "$INSTDIR\${PRODUCT}.exe" "/setup"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(GuideLink).lnk" "$INSTDIR\Help\Oriel.Quorum.User.Guide.RU.pdf"
+  ${Else}
+    !insertmacro UPDATE_VERSION HKLM
+    !insertmacro UPDATE_VERSION HKCU
   ${EndIf}
 
-  ; Setup mode on a first install (no settings yet), the kiosk after an update: an
-  ; update never leaves the terminal down.
+  ; Setup mode on a first install (no settings yet), the kiosk after an update.
   Exec '"$INSTDIR\${PRODUCT}.exe" /install /setup'
 SectionEnd
 
@@ -264,12 +298,12 @@ Section "Uninstall"
   RMDir "$INSTDIR"
 
   SetShellVarContext current
-  RMDir /r "$SMPROGRAMS\${PRODUCT}"
+  !insertmacro REMOVE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${REG_KEY}"
   ${If} $IsAdmin == 1
     SetShellVarContext all
-    RMDir /r "$SMPROGRAMS\${PRODUCT}"
+    !insertmacro REMOVE_SHORTCUTS
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${REG_KEY}"
   ${EndIf}
