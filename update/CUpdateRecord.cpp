@@ -106,9 +106,10 @@ unsigned long long CUpdateRecord::Now() {
 std::wstring CUpdateRecord::InstallerFailure(const std::wstring& code) {
     const long value = std::wcstol(code.c_str(), nullptr, 10);
     switch (value) {
-        case 1: return L"the installer was cancelled or is damaged (code 1)";
-        case 2: return L"a program file stayed in use by another program (code 2)";
+        case 1: return L"the installer was cancelled (code 1)";
+        case 2: return L"the installer is damaged or was aborted (code 2)";
         case 3: return L"a program file could not be replaced (code 3)";
+        case 4: return L"a program file stayed in use by another program (code 4)";
         default: return L"the installer ended with code " + code + L" or could not be started";
     }
 }

@@ -307,16 +307,16 @@ INSTANTIATE_TEST_SUITE_P(
 // update comes first in the log, and the check runs as on every start.
 TEST_F(StartCourse, TheLastUpdatesOutcomeIsLoggedBeforeTheCheck) {
     WriteSettings({{L"UseLocalUpdates", L"true"}, {L"LocalUpdatesPath", L"N:\\updates"}});
-    services_.lastUpdate = L"Update to version 1.0.1 failed: a program file stayed in use by another program (code 2).";
+    services_.lastUpdate = L"Update to version 1.0.1 failed: a program file stayed in use by another program (code 4).";
     CEbrodexApp app(services_);
-    EXPECT_EQ(Run(app, L"/logging /updatefailed 2"), 1);
+    EXPECT_EQ(Run(app, L"/logging /updatefailed 4"), 1);
     EXPECT_EQ(app.GetCourse(), CEbrodexApp::Course::NormalRun);
     std::vector<std::wstring> lines = terminal_log::Messages(log_);
     ASSERT_GE(lines.size(), 4u);
     lines.resize(4);
     EXPECT_EQ(lines, (std::vector<std::wstring>{services_.lastUpdate, kChecking, kNotFound, kRuntime}));
     EXPECT_EQ(services_.recorded.settled,
-              (std::vector<std::wstring>{BinFolder() + L"\\Version|" + DataFolderPath() + L"|2"}));
+              (std::vector<std::wstring>{BinFolder() + L"\\Version|" + DataFolderPath() + L"|4"}));
 }
 
 // The reason an update was not taken comes just before the line that says so, which stays.

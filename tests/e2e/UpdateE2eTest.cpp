@@ -179,7 +179,7 @@ Restarted FindTerminalOf(const std::wstring& exe, DWORD timeoutMs) {
 
 const std::wstring kNotFound = L"New version not found. Continue normal working...";
 
-// An installer that fails (a file in use: code 2), or that cannot even run (a damaged file
+// An installer that fails (a file in use: code 4), or that cannot even run (a damaged file
 // that the description's digest nevertheless names): the script starts the terminal
 // again, which says why in its log, runs the kiosk and does not hand the same version
 // over again.
@@ -191,7 +191,7 @@ TEST_F(NetworkUpdate, AFailedInstallerBringsTheTerminalBackWithoutASecondHandOve
         const wchar_t* reason;
     };
     const Case cases[] = {
-        {"file in use", "", L"2", L"a program file stayed in use by another program (code 2)"},
+        {"file in use", "", L"4", L"a program file stayed in use by another program (code 4)"},
         {"damaged installer", std::string(70000, '\x5A'), L"", L"the installer"},
     };
     for (const Case& c : cases) {

@@ -264,7 +264,7 @@ TEST_F(LocalUpdate, EveryWayOfFindingNothingSaysWhy) {
 // A version that failed to install is not handed over again at once; a newer one is.
 TEST_F(LocalUpdate, AVersionThatFailedIsHeldBackAndANewerOneIsNot) {
     CUpdateRecord(work_).Begin(L"1.0.53", CUpdateRecord::Now());
-    CUpdateRecord(work_).Settle(L"1.0.52", L"2");
+    CUpdateRecord(work_).Settle(L"1.0.52", L"4");
     WriteDescription({{L"version", L"1.0.53"}, {L"filename", L"setup.exe"}, {L"md5", md5_}});
     CUpdater held;
     EXPECT_FALSE(Check(held));

@@ -190,7 +190,7 @@ TEST(UpdateRecord, AFailedVersionIsHeldForADayOrUntilANewerOne) {
     const unsigned long long hour = 3600 * CUpdateRecord::kTicksPerSecond;
     ASSERT_TRUE(CUpdateRecord(folder).Begin(L"1.0.1", t));
     EXPECT_EQ(CUpdateRecord(folder).Holds(L"1.0.1", t), L"") << "not failed (yet)";
-    const std::wstring line = CUpdateRecord(folder).Settle(L"1.0.0", L"2");
+    const std::wstring line = CUpdateRecord(folder).Settle(L"1.0.0", L"4");
     EXPECT_EQ(line.rfind(L"Update to version 1.0.1 failed: a program file stayed in use", 0), 0u) << WideToUtf8(line);
     EXPECT_EQ(CUpdateRecord(folder).Settle(L"1.0.0", L""), L"") << "said once";
     const CUpdateRecord record(folder);
@@ -215,11 +215,11 @@ TEST(UpdateRecord, SettlesTheLastHandOverAtStart) {
     const SettleCase cases[] = {
         {"installed", true, L"1.0.1", L"", L"Update to version 1.0.1 installed.", false},
         {"interrupted", true, L"1.0.0", L"", L"Update to version 1.0.1 failed: it did not complete", true},
-        {"damaged installer", true, L"1.0.0", L"1", L"Update to version 1.0.1 failed: the installer was cancelled or is damaged",
+        {"damaged installer", true, L"1.0.0", L"2", L"Update to version 1.0.1 failed: the installer is damaged",
          true},
         {"not started", true, L"1.0.0", L"9009", L"Update to version 1.0.1 failed: the installer ended with code 9009", true},
         {"new files but a failed installer", true, L"1.0.1", L"3", L"Update to version 1.0.1 failed: a program file could not be replaced", true},
-        {"no record, a code", false, L"1.0.0", L"2", L"Update failed: a program file stayed in use", false},
+        {"no record, a code", false, L"1.0.0", L"4", L"Update failed: a program file stayed in use", false},
         {"no record", false, L"1.0.0", L"", nullptr, false},
     };
     for (const SettleCase& c : cases) {

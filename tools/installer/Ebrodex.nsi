@@ -7,9 +7,10 @@
 ; into the folder of the terminal that handed over, and the uninstall entry's version when
 ; that folder is the installed one. After success the terminal is started with
 ; "/install /setup": setup mode while no settings exist, the kiosk itself after that.
-; Every other way out ends with a non-zero exit code (2: a file stayed in use, 3: a file
-; could not be replaced), on which the update script starts the old terminal again: an
-; update never leaves the terminal down.
+; Every other way out ends with a non-zero exit code (4: a file stayed in use, 3: a file
+; could not be replaced; the installer's own integrity check ends a damaged installer with
+; 2), on which the update script starts the old terminal again: an update never leaves the
+; terminal down.
 
 Unicode true
 ManifestDPIAware true
@@ -247,7 +248,7 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE EBX_MAKE_DIR EBX_WAIT_FREE
   !insertmacro EBX_WAIT_FREE "Uninstall.exe"
   ${If} $Blocked != ""
-    Push 2
+    Push 4
     Push "$(InUse)$Blocked"
     Call Fail
   ${EndIf}
