@@ -3,12 +3,16 @@
 #include "app/EventLog.h"
 #include "app/InstanceWindow.h"
 #include "app/RunMode.h"
+#include "framework/EscapedException.h"
 #include "kiosk/CEbrodexDlg.h"
+#include "kiosk/CSiteReports.h"
+#include "kiosk/status/CSetupModeStatus.h"
 #include "setup/CSetupDialog.h"
 #include "setup/TerminalSettings.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
+#include "update/VersionFile.h"
 
 #include <clocale>
 
@@ -29,6 +33,7 @@ CEbrodexApp::CEbrodexApp(IStartupServices& services) : services_(services) {}
 CEbrodexApp::~CEbrodexApp() = default;
 
 bool CEbrodexApp::InitInstance() {
+    fw::SetEscapedExceptionHook(&LogEscapedException);
     if (IsSecondCopy()) {
         BringFirstCopyToFront();
         course_ = Course::SecondCopy;
@@ -122,7 +127,14 @@ bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
 void CEbrodexApp::RunMainDialog() {
     if (ChooseRunMode(arguments_, PathExists(SettingsFilePath())) == RunMode::Setup) {
         Log(L"Terminal started in setup mode");
+        // The site sees a terminal in setup mode as such, not as one gone quiet.
+        AlertTargets targets;
+        CKVTKeyFile settings;
+        settings.ReadValue(settings_key::kStatusPath, targets.statusFolder, SettingsFilePath());
+        settings.ReadValue(settings_key::kAlertUrl, targets.alertUrl, SettingsFilePath());
+        CSetupModeStatus status(DataFolder, targets, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version"));
         kiosk_->SetupDialog().DoModal();
+        for (const auto& line : status.End()) Log(L"%s", line.c_str());
     } else {
         Log(L"Terminal started in runtime mode");
         const bool restartRegistered = RegisterRestart();

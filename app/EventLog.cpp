@@ -44,7 +44,8 @@ void Append(const std::wstring& path, const std::wstring& text) {
     if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
         ::GetLastError() != NO_ERROR)
         return;
-    WriteBytes(file.get(), text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+    const std::size_t bytes = text.size() * sizeof(wchar_t);
+    WriteBytes(file.get(), text.data(), static_cast<DWORD>(bytes));
 }
 
 std::wstring TimeText(const std::tm& time) {
@@ -88,9 +89,16 @@ void OpenLog(const std::wstring& path) {
     Append(LogPath, kSeparator);
 }
 
+void LogEscapedException(const wchar_t* what) noexcept {
+    try {
+        Log(L"The terminal stops: an error no handler expected: %s", what);
+    } catch (...) {
+    }
+}
+
 void Log(const wchar_t* format, ...) {
     if (LogPath.empty()) return;
-    va_list args;
+    va_list args{};
     va_start(args, format);
     const std::wstring message = fw::FormatV(format, args);
     va_end(args);

@@ -13,6 +13,10 @@ void OpenLog(const std::wstring& path);
 // Does nothing while logging is off; a line that cannot be written is lost.
 void Log(const wchar_t* format, ...);
 
+// The last line of a terminal that ends because an exception escaped a message handler
+// (the framework's hook, fw::SetEscapedExceptionHook).
+void LogEscapedException(const wchar_t* what) noexcept;
+
 // A local date and time (an OLE date) as the log writes its times: "%c" of the C
 // run-time's locale. Empty when the date cannot be expressed.
 std::wstring LogTimeText(double oleDate);

@@ -1,9 +1,12 @@
 #include "camera/CKVTWebCamHolder.h"
 
+#include "camera/FrameLayout.h"
 #include "camera/VideoFit.h"
 
 #include <dshow.h>
 #include <dvdmedia.h>
+
+#include <vector>
 
 // qedit.h declares the grabber's interfaces but not its class; libstrmiids defines it.
 extern "C" const CLSID CLSID_SampleGrabber;
@@ -41,11 +44,21 @@ fw::ComPtr<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
     return nullptr;
 }
 
-void FreeMediaType(AM_MEDIA_TYPE* type) {
-    if (!type) return;
-    ::CoTaskMemFree(type->pbFormat);
-    if (type->pUnk) type->pUnk->Release();
-    ::CoTaskMemFree(type);
+// A media type the caller owns on its own side (its format block and object only).
+void FreeMediaTypeContent(AM_MEDIA_TYPE& type) {
+    ::CoTaskMemFree(type.pbFormat);
+    type.pbFormat = nullptr;
+    if (type.pUnk) type.pUnk->Release();
+    type.pUnk = nullptr;
+}
+
+// The layout of the grabber's connected format, as the connection settled it.
+bool ConnectedLayout(ISampleGrabber* grabber, camera::FrameLayout& layout) {
+    AM_MEDIA_TYPE type{};
+    if (FAILED(grabber->GetConnectedMediaType(&type))) return false;
+    const bool known = camera::FrameLayoutOf(type, layout);
+    FreeMediaTypeContent(type);
+    return known;
 }
 
 bool Connect(IGraphBuilder* graph, IBaseFilter* from, IBaseFilter* to) {
@@ -77,8 +90,9 @@ bool CKVTWebCamHolder::Create(HWND parent) {
 
 int CKVTWebCamHolder::StartCapture(int width, int height, HWND ownerWindow) {
     StopCapture();
-    comResult_ = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    if (FAILED(comResult_) || !BuildGraph(width, height, ownerWindow)) {
+    // Every successful call counts, the already-initialised answer too; StopCapture gives it back.
+    com_.emplace(COINIT_APARTMENTTHREADED);
+    if (!com_->ok() || !BuildGraph(width, height, ownerWindow)) {
         StopCapture();
         return 0;
     }
@@ -93,8 +107,8 @@ int CKVTWebCamHolder::StartCapture(int width, int height, HWND ownerWindow) {
 bool CKVTWebCamHolder::BuildGraph(int width, int height, HWND ownerWindow) {
     return SUCCEEDED(::CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                         IID_PPV_ARGS(graph_.GetAddressOf()))) &&
-           AddCaptureDevice() && AddSampleGrabber() && ReadFrameSize() &&
-           Connect(graph_.Get(), captureFilter_.Get(), grabberFilter_.Get()) && AddRenderer() &&
+           AddCaptureDevice() && AddSampleGrabber() &&
+           Connect(graph_.Get(), captureFilter_.Get(), grabberFilter_.Get()) && ReadFrameSize() && AddRenderer() &&
            PlaceVideoWindow(width, height, ownerWindow);
 }
 
@@ -124,24 +138,13 @@ bool CKVTWebCamHolder::AddSampleGrabber() {
            SUCCEEDED(graph_->AddFilter(grabberFilter_.Get(), L"Sample Grabber"));
 }
 
-// The device's current output format gives the frame size.
+// The connection may settle on another format than the capture pin's current one.
 bool CKVTWebCamHolder::ReadFrameSize() {
-    const fw::ComPtr<IPin> out = FirstPin(captureFilter_.Get(), PINDIR_OUTPUT);
-    fw::ComPtr<IAMStreamConfig> config;
-    AM_MEDIA_TYPE* format = nullptr;
-    if (!out || FAILED(out.As(&config)) || FAILED(config->GetFormat(&format)) || !format) return false;
-    const BITMAPINFOHEADER* header = nullptr;
-    if (format->formattype == FORMAT_VideoInfo && format->cbFormat >= sizeof(VIDEOINFOHEADER) && format->pbFormat)
-        header = &reinterpret_cast<const VIDEOINFOHEADER*>(format->pbFormat)->bmiHeader;
-    else if (format->formattype == FORMAT_VideoInfo2 && format->cbFormat >= sizeof(VIDEOINFOHEADER2) &&
-             format->pbFormat)
-        header = &reinterpret_cast<const VIDEOINFOHEADER2*>(format->pbFormat)->bmiHeader;
-    if (header) {
-        frameWidth_ = header->biWidth;
-        frameHeight_ = header->biHeight;
-    }
-    FreeMediaType(format);
-    return header != nullptr;
+    camera::FrameLayout layout;
+    if (!ConnectedLayout(grabber_.Get(), layout)) return false;
+    frameWidth_ = layout.width;
+    frameHeight_ = layout.height;
+    return true;
 }
 
 bool CKVTWebCamHolder::AddRenderer() {
@@ -174,11 +177,7 @@ int CKVTWebCamHolder::StopCapture() {
     rendererFilter_.Reset();
     graph_.Reset();
     captureFilter_.Reset();
-    // Only a start that initialised COM on this thread first gives it back, once.
-    if (comResult_ == S_OK) {
-        ::CoUninitialize();
-        comResult_ = 1;
-    }
+    com_.reset();
     return 1;
 }
 
@@ -188,21 +187,26 @@ int CKVTWebCamHolder::FitVideo(int width, int height) {
     return SUCCEEDED(videoWindow_->SetWindowPosition(place.left, place.top, place.width, place.height)) ? 1 : 0;
 }
 
+// The buffer must hold exactly the connected format's rows: a sample of another size
+// is not a picture of that format. Rows are put upright while they are copied out.
 std::unique_ptr<Gdiplus::Bitmap> CKVTWebCamHolder::GrabFrame() {
+    camera::FrameLayout layout;
     long size = 0;
-    if (!grabber_ || FAILED(grabber_->GetCurrentBuffer(&size, nullptr)) || size == 0) return nullptr;
-    auto frame = std::make_unique<Gdiplus::Bitmap>(frameWidth_, frameHeight_, PixelFormat24bppRGB);
+    if (!grabber_ || !ConnectedLayout(grabber_.Get(), layout) ||
+        FAILED(grabber_->GetCurrentBuffer(&size, nullptr)) || size != layout.BufferSize())
+        return nullptr;
+    std::vector<BYTE> buffer(static_cast<size_t>(size));
+    if (FAILED(grabber_->GetCurrentBuffer(&size, reinterpret_cast<long*>(buffer.data()))) ||
+        size != layout.BufferSize())
+        return nullptr;
+    auto frame = std::make_unique<Gdiplus::Bitmap>(layout.width, layout.height, PixelFormat24bppRGB);
     if (frame->GetLastStatus() != Gdiplus::Ok) return nullptr;
-    const Gdiplus::Rect all(0, 0, frameWidth_, frameHeight_);
+    const Gdiplus::Rect all(0, 0, layout.width, layout.height);
     Gdiplus::BitmapData pixels{};
     if (frame->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &pixels) != Gdiplus::Ok)
         return nullptr;
-    long room = pixels.Stride * static_cast<long>(pixels.Height);
-    const HRESULT copied = grabber_->GetCurrentBuffer(&room, static_cast<long*>(pixels.Scan0));
-    frame->UnlockBits(&pixels);
-    if (FAILED(copied)) return nullptr;
-    // Device frames are stored bottom row first.
-    frame->RotateFlip(Gdiplus::RotateNoneFlipY);
+    camera::CopyUpright(buffer.data(), layout, pixels);
+    if (frame->UnlockBits(&pixels) != Gdiplus::Ok) return nullptr;
     return frame;
 }
 

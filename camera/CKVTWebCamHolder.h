@@ -11,6 +11,7 @@
 #include <control.h>
 
 #include <memory>
+#include <optional>
 
 class CKVTWebCamHolder : public fw::CWnd {
 public:
@@ -38,7 +39,6 @@ public:
     void SetRunning(int running) { running_ = running; }
     int FrameWidth() const { return frameWidth_; }
     int FrameHeight() const { return frameHeight_; }
-    CKVTVideoCameraCB& Callback() { return callback_; }
 
 private:
     bool BuildGraph(int width, int height, HWND ownerWindow);
@@ -51,7 +51,7 @@ private:
     int frameWidth_ = 0;
     int frameHeight_ = 0;
     CKVTVideoCameraCB callback_;
-    HRESULT comResult_ = 1;
+    std::optional<fw::ScopedComInit> com_;  // held from a start to its stop
     fw::ComPtr<IVideoWindow> videoWindow_;
     fw::ComPtr<IGraphBuilder> graph_;
     fw::ComPtr<IBaseFilter> captureFilter_;

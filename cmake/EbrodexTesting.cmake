@@ -29,10 +29,10 @@ set(EBX_WINE_ENV
     WINEPREFIX=${EBX_WINEPREFIX} WINEDEBUG=-all DISPLAY=${EBX_DISPLAY} LANG=C.UTF-8 WINELOADER=${EBX_WINE_LOADER})
 
 add_test(NAME wine_prefix_setup
-         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh up)
+         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/harness/wine-prefix.sh up)
 set_tests_properties(wine_prefix_setup PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 add_test(NAME wine_prefix_teardown
-         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/wine-prefix.sh down)
+         COMMAND env ${EBX_WINE_ENV} ${CMAKE_SOURCE_DIR}/tools/harness/wine-prefix.sh down)
 set_tests_properties(wine_prefix_teardown PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 120)
 
 # ebrodex_add_test(<name> SOURCES ... [LIBS ...] [E2E] [TIMEOUT s] [RESOURCE_LOCK name])

@@ -40,7 +40,6 @@ public:
     CardIndex& operator=(CardIndex&&) noexcept = default;
 
     const std::wstring& Folder() const { return folder_; }
-    void SetFolder(std::wstring folder) { folder_ = std::move(folder); }
 
     // Loads folder + "\" + fileName; an unreadable file or another version leaves it empty.
     void Load(const std::wstring& fileName);

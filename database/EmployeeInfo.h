@@ -18,8 +18,11 @@ struct EmployeeInfo {
     std::int32_t birthYear = 0;
     std::int32_t birthMonth = 0;
     std::int32_t birthDay = 0;
-    // 32-bit ARGB at the image's own size; null when the profile names none or it did not load.
+    // 32-bit ARGB at the image's own size; null when the profile names none, it did not
+    // load, or the search was told to leave it to the screen (PhotoLoading::PathOnly).
     std::unique_ptr<Gdiplus::Bitmap> photo;
+    // The file the profile's "Photo" names, as a full path; empty when it names none.
+    std::wstring photoPath;
     std::wstring lastTestDate;
     std::wstring employeeId;
 };

@@ -35,7 +35,7 @@ std::uint64_t ProfileCard(const CKVTKeyFile& profile) {
 }
 
 void FillEmployee(const CKVTKeyFile& profile, const std::wstring& databaseFolder, const std::wstring& employeeFolder,
-                  EmployeeInfo& info) {
+                  EmployeeInfo& info, PhotoLoading photoLoading) {
     info.databaseFolder = databaseFolder;
     info.employeeFolder = employeeFolder;
     info.name = ValueOf(profile, L"Name");
@@ -44,7 +44,8 @@ void FillEmployee(const CKVTKeyFile& profile, const std::wstring& databaseFolder
     ReadBirthDate(ValueOf(profile, L"BDate"), info);
     info.photo.reset();
     const std::wstring photo = ValueOf(profile, L"Photo");
-    if (!photo.empty()) info.photo = LoadPhoto(PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo));
+    info.photoPath = photo.empty() ? std::wstring() : PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo);
+    if (!info.photoPath.empty() && photoLoading == PhotoLoading::Decoded) info.photo = LoadPhoto(info.photoPath);
 }
 
 // A profile another terminal is saving is worth its tries; one that is not there at all (a
@@ -124,7 +125,7 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPhoto(const std::wstring& path) {
 }
 
 bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::uint64_t cardNumber, EmployeeInfo& info,
-                     const CandidateObserver& observer) {
+                     const CandidateObserver& observer, PhotoLoading photoLoading) {
     if (cardNumber == 0 || !index.FirstRecord()) return false;
     const CardRecordView& record = index.Record();
     do {
@@ -154,7 +155,7 @@ bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::
             Tell(observer, CandidateReport::Outcome::OtherCard, record, confirmed);
             continue;
         }
-        FillEmployee(profile, databaseFolder, employeeFolder, info);
+        FillEmployee(profile, databaseFolder, employeeFolder, info, photoLoading);
         profile.SaveRetry(kReleaseTries, kReleaseWaitMs);
         Tell(observer, CandidateReport::Outcome::Confirmed, record, confirmed);
         return true;
@@ -162,11 +163,13 @@ bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::
     return false;
 }
 
-bool FindEmployee(const IConnectionList& connections, std::uint64_t cardNumber, EmployeeInfo& info) {
+bool FindEmployee(const IConnectionList& connections, std::uint64_t cardNumber, EmployeeInfo& info,
+                  PhotoLoading photoLoading) {
     for (int position = 0, count = connections.ConnectionCount(); position < count; ++position) {
         // An index handed on from the previous list counts only once a check has vouched for it.
         ConnectionItem* item = connections.ConnectionAt(position);
-        if (item && !item->indexKept && FindInCardIndex(item->path, item->index, cardNumber, info)) return true;
+        if (item && !item->indexKept && FindInCardIndex(item->path, item->index, cardNumber, info, {}, photoLoading))
+            return true;
     }
     return false;
 }

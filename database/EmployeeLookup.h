@@ -34,14 +34,19 @@ struct CandidateReport {
 };
 using CandidateObserver = std::function<void(const CandidateReport&)>;
 
+// Whether a search decodes the employee's photo or only finds its file (for a screen that
+// keeps the photo as it shows it and decodes only what it has not seen).
+enum class PhotoLoading { Decoded, PathOnly };
+
 // Searches every connection in list order; true when an employee confirmed the card, and
 // then info holds that employee. False leaves info as it was.
-bool FindEmployee(const IConnectionList& connections, std::uint64_t cardNumber, EmployeeInfo& info);
+bool FindEmployee(const IConnectionList& connections, std::uint64_t cardNumber, EmployeeInfo& info,
+                  PhotoLoading photoLoading = PhotoLoading::Decoded);
 
 // The walk over one database's card index; the observer (when given) hears of every record
 // with the card, up to the confirmed one.
 bool FindInCardIndex(const std::wstring& databaseFolder, CardIndex& index, std::uint64_t cardNumber, EmployeeInfo& info,
-                     const CandidateObserver& observer = {});
+                     const CandidateObserver& observer = {}, PhotoLoading photoLoading = PhotoLoading::Decoded);
 
 // databaseFolder + "\" + employeeFolder
 // Whether a card index's folder text names a folder below the database folder: relative,

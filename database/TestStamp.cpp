@@ -1,6 +1,7 @@
 #include "database/TestStamp.h"
 
 #include "framework/LeadingInteger.h"
+#include "framework/OleDate.h"
 
 #include <cmath>
 #include <ctime>
@@ -68,4 +69,13 @@ long long WholeDaysBetween(const SYSTEMTIME& from, const SYSTEMTIME& to) {
     const double seconds = (Ticks(b) - Ticks(a)) / kTicksPerSecond;
     const double halfSeconds = std::round(seconds * 2.0) / 2.0;
     return static_cast<long long>(std::trunc(halfSeconds / kSecondsPerDay));
+}
+
+long long StampSeconds(const std::wstring& stamp) {
+    SYSTEMTIME time{};
+    return ParseTestStamp(stamp, time) ? std::llround(fw::OleDateFromSystemTime(time) * 86400.0) : -1;
+}
+
+const std::wstring& LaterStamp(const std::wstring& a, const std::wstring& b) {
+    return StampSeconds(b) > StampSeconds(a) ? b : a;
 }

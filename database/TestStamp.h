@@ -17,3 +17,10 @@ bool ParseTestStamp(const std::wstring& text, SYSTEMTIME& localTime);
 // Whole days from `from` to `to`: the span rounded to the nearest half second, then
 // truncated toward zero.
 long long WholeDaysBetween(const SYSTEMTIME& from, const SYSTEMTIME& to);
+
+// The stamp's date and time in whole seconds, for comparing stamps as dates (as integers,
+// so no floating-point excess precision can tip a comparison); -1 when it is no stamp.
+long long StampSeconds(const std::wstring& stamp);
+
+// The later of two stamps as dates; a text that is no stamp loses to one that is.
+const std::wstring& LaterStamp(const std::wstring& a, const std::wstring& b);

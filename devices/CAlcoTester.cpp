@@ -56,6 +56,7 @@ bool CAlcoTester::GetLamp(LampCode& code) {
     // came too late for the last query is read here in front of this one.
     if (!::FlushFileBuffers(port_.get())) return false;
     if (!WriteText(port_.get(), L"GETLAMP")) return false;
+    // NOLINTNEXTLINE(bugprone-unused-return-value): a query that did not go out reads as no reply
     ::FlushFileBuffers(port_.get());
     ::Sleep(kReplyWaitMs);
     return ParseLampReply(ReadText(port_.get()), code);

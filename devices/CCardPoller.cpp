@@ -29,7 +29,7 @@ CardPollStep CCardPoller::Poll(bool waitingForCard) {
     step.outcome = CardPollStep::Outcome::Card;
     step.logLines.push_back(QueryLogLine(cardId, raw));
     if (!waitingForCard) {
-        step.logLines.push_back(L"Busy now, try later");
+        step.logLines.emplace_back(L"Busy now, try later");
         return step;
     }
     reader_.cardId = cardId;

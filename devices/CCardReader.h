@@ -35,10 +35,13 @@ public:
     static std::wstring FormatCardHex(std::uint64_t cardId);
     static std::wstring FormatCardPair(std::uint64_t cardId);
 
-    // The card that started the current employee search.
+    // The card that started the current employee search: plain fields that the poller
+    // writes and the kiosk dialog reads.
+    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes)
     std::uint64_t cardId = 0;
     std::wstring cardPairText;
     std::wstring cardHexText;
+    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
 
 private:
     bool TryOpen(const std::string& serialNumber, DWORD budgetMs);

@@ -38,7 +38,9 @@ HRESULT CKVTControlHost::Host(HWND parent, int controlId, IKVTDeviceEvents& even
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
                                 ::GetModuleHandleW(nullptr), nullptr);
     if (!window_) return HRESULT_FROM_WIN32(::GetLastError());
-    site_ = CKVTControlSite::Make(window_, ::GetAncestor(parent, GA_ROOT));
+    // Swapped in, not assigned: MinGW's ComPtr assigns even a temporary by copy (one AddRef
+    // and one Release more), a round trip through the reference count for nothing.
+    CKVTControlSite::Make(window_, ::GetAncestor(parent, GA_ROOT)).Swap(site_);
     IOleClientSite* const clientSite = site_.Get();
 
     // Most controls want their site before initialisation, so they can read

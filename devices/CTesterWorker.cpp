@@ -1,16 +1,14 @@
 #include "devices/CTesterWorker.h"
 
-#include "framework/WindowNotice.h"
-
 namespace {
 
 constexpr DWORD kPassPauseMs = 1000;
 
 }  // namespace
 
-CTesterWorker::CTesterWorker(CAlcoTester& tester, HWND window, const std::atomic<bool>& stopTester,
+CTesterWorker::CTesterWorker(CAlcoTester& tester, ReadingNotice onReading, const std::atomic<bool>& stopTester,
                              std::atomic<bool>& testerPresent, std::atomic<std::int32_t>& lastLamp)
-    : tester_(tester), window_(window), stopTester_(stopTester), testerPresent_(testerPresent), lastLamp_(lastLamp) {}
+    : tester_(tester), onReading_(std::move(onReading)), stopTester_(stopTester), testerPresent_(testerPresent), lastLamp_(lastLamp) {}
 
 void CTesterWorker::operator()() const noexcept {
     try {
@@ -35,11 +33,9 @@ void CTesterWorker::Pass() const {
     if (tester_.GetLamp(code)) {
         testerPresent_.store(true);
         lastLamp_.store(code);
-        Notify();
+        if (onReading_) onReading_();
     } else {
         testerPresent_.store(false);
         tester_.Close();
     }
 }
-
-void CTesterWorker::Notify() const { fw::SendNotice(window_, WM_ALCO_LAMP); }

@@ -1,29 +1,32 @@
 #pragma once
 // The tester worker: polls the tester once a second for as long as the owner lets it,
-// searching for it while it is missing, and tells a window about every reading.
-#include "app/WindowMessages.h"
+// searching for it while it is missing, and tells its owner about every reading.
 #include "devices/CAlcoTester.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 
 class CTesterWorker {
 public:
-    // Everything is borrowed: the owner keeps the link, the window and the flags alive
-    // until the worker has returned.
-    CTesterWorker(CAlcoTester& tester, HWND window, const std::atomic<bool>& stopTester,
+    // Called on the worker's thread after every successful query, lastLamp already set;
+    // it should return soon (the next pass waits for it).
+    using ReadingNotice = std::function<void()>;
+
+    // The link and the flags are borrowed: the owner keeps them alive until the worker
+    // has returned.
+    CTesterWorker(CAlcoTester& tester, ReadingNotice onReading, const std::atomic<bool>& stopTester,
                   std::atomic<bool>& testerPresent, std::atomic<std::int32_t>& lastLamp);
 
-    // Runs until stopTester is set, then closes the port; WM_ALCO_LAMP goes to the window
-    // after every successful query. Meant as the body of a task on its own thread.
+    // Runs until stopTester is set, then closes the port. Meant as the body of a task on
+    // its own thread.
     void operator()() const noexcept;
 
 private:
     void Pass() const;
-    void Notify() const;
 
     CAlcoTester& tester_;
-    HWND window_;
+    ReadingNotice onReading_;
     const std::atomic<bool>& stopTester_;
     std::atomic<bool>& testerPresent_;
     std::atomic<std::int32_t>& lastLamp_;

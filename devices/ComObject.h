@@ -1,21 +1,24 @@
 #pragma once
 // Reference counting for the small COM objects we implement ourselves (the
-// control's sites, frame and event sink): the count, the one delete, and a
-// count of live objects so a test can see that a teardown freed them all.
+// control's sites, frame and event sink, and the simulators' objects): the count,
+// the one delete, and a count of live objects so a test can see that a teardown
+// freed them all.
 #include "framework/ComInit.h"
 
+#include <atomic>
 #include <utility>
 
 namespace devices {
 
 // Objects of ComObject kind alive in this module right now.
-inline long& LiveComObjects() {
-    static long live = 0;
+inline std::atomic<long>& LiveComObjects() {
+    static std::atomic<long> live{0};
     return live;
 }
 
 // Derived implements QueryInterface; AddRef and Release here override those
-// of every interface it derives from. Objects are used on one (STA) thread.
+// of every interface it derives from. The counts are atomic: a filter's objects
+// are released on the graph's streaming threads too.
 template <class Derived, class... Interfaces>
 class ComObject : public Interfaces... {
 public:
@@ -50,7 +53,7 @@ protected:
     }
 
 private:
-    ULONG refs_ = 0;
+    std::atomic<ULONG> refs_{0};
 };
 
 }  // namespace devices

@@ -27,7 +27,8 @@ bool QueryStringValue(HKEY key, const wchar_t* valueName, std::wstring& text) {
 
     // The stored value need not end in a NUL: leave room for one.
     std::wstring buffer(bytes / sizeof(wchar_t) + 1, L'\0');
-    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    const std::size_t room = buffer.size() * sizeof(wchar_t);
+    DWORD size = static_cast<DWORD>(room);
     const LSTATUS status =
         ::RegQueryValueExW(key, valueName, nullptr, &type, reinterpret_cast<BYTE*>(buffer.data()), &size);
     if (status != ERROR_SUCCESS || !IsStringType(type)) return false;

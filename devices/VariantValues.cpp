@@ -19,7 +19,7 @@ public:
     const VARIANT& get() const { return variant_; }
 
 private:
-    VARIANT variant_;
+    VARIANT variant_{};
     bool ok_ = false;
 };
 

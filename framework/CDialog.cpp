@@ -1,5 +1,7 @@
 #include "framework/CDialog.h"
 
+#include "framework/EscapedException.h"
+
 namespace fw {
 
 INT_PTR CDialog::DoModal(HWND parent) {
@@ -38,7 +40,11 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM, LPARAM lParam)
     if (msg != WM_INITDIALOG) return FALSE;
     auto* dialog = reinterpret_cast<CDialog*>(lParam);
     if (!dialog || dialog->GetSafeHwnd() != hwnd) return TRUE;
-    return dialog->OnInitDialog();
+    try {
+        return dialog->OnInitDialog();
+    } catch (...) {
+        EndOnEscapedException();
+    }
 }
 
 LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) {

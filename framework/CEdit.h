@@ -18,7 +18,6 @@ public:
     std::wstring GetText() const;
     void SetText(const std::wstring& text) const { ::SetWindowTextW(GetSafeHwnd(), text.c_str()); }
     // The formatting rectangle of a multi-line edit (EM_GETRECT / EM_SETRECT).
-    RECT GetFormattingRect() const { return FormattingRectOf(GetSafeHwnd()); }
     static RECT FormattingRectOf(HWND edit);
     void SetFormattingRect(const RECT& rect) const;
 };

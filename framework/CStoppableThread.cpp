@@ -31,7 +31,7 @@ bool CStoppableThread::Start(Body body) {
     // the handle it has to close.
     HANDLE thread = ::CreateThread(nullptr, 0, ThreadEntry, launch.get(), CREATE_SUSPENDED, nullptr);
     if (!thread) return false;
-    launch.release();  // the thread owns it now
+    launch.release();  // NOLINT(bugprone-unused-return-value): the thread owns it now
     control->handle.store(thread);
     control_ = std::move(control);
     ::ResumeThread(thread);

@@ -1,5 +1,7 @@
 #include "framework/CWnd.h"
 
+#include "framework/EscapedException.h"
+
 #include <unordered_map>
 
 namespace fw {
@@ -57,7 +59,11 @@ void CWnd::UnhookCreation() {
 LRESULT CALLBACK CWnd::CbtProc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && t_pendingCreation) {
         CWnd* wnd = std::exchange(t_pendingCreation, nullptr);
-        wnd->Subclass(reinterpret_cast<HWND>(wParam));
+        try {
+            wnd->Subclass(reinterpret_cast<HWND>(wParam));
+        } catch (...) {
+            EndOnEscapedException();
+        }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
@@ -81,13 +87,23 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
         const LRESULT result = wnd->DefaultFor(msg, wParam, lParam);
         ::SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->previous_));
         wnd->Unsubclass();
-        wnd->PostNcDestroy();
+        try {
+            wnd->PostNcDestroy();
+        } catch (...) {
+            EndOnEscapedException();
+        }
         return result;
     }
     if (wnd->destroying_) return wnd->DefaultFor(msg, wParam, lParam);
     const Current saved = wnd->current_;
     wnd->current_ = {msg, wParam, lParam};
-    const LRESULT result = wnd->WindowProc(msg, wParam, lParam);
+    LRESULT result = 0;
+    // The system's window code below this frame cannot be unwound through.
+    try {
+        result = wnd->WindowProc(msg, wParam, lParam);
+    } catch (...) {
+        EndOnEscapedException();
+    }
     wnd->current_ = saved;
     return result;
 }

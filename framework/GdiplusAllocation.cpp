@@ -18,8 +18,7 @@ Entry GdiplusEntry(const char* name) {
 
 }  // namespace
 
-namespace Gdiplus {
-namespace DllExports {
+namespace Gdiplus::DllExports {
 
 extern "C" VOID* WINGDIPAPI GdipAlloc(size_t size) {
     using Entry = VOID*(WINGDIPAPI*)(size_t);
@@ -37,5 +36,4 @@ extern "C" VOID WINGDIPAPI GdipFree(VOID* block) {
     fw::CountGdiplusBlock(-1);
 }
 
-}  // namespace DllExports
-}  // namespace Gdiplus
+}  // namespace Gdiplus::DllExports

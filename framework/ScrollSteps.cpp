@@ -30,7 +30,6 @@ void SetVerticalRange(HWND window, CScrollSteps& steps) {
 }
 
 void ScrollContentsTo(HWND window, CScrollSteps& steps, int position) {
-    ::SetFocus(window);
     ::ScrollWindow(window, 0, steps.Position() - position, nullptr, nullptr);
     ::UpdateWindow(window);
     steps.SetPosition(position);

@@ -39,8 +39,9 @@ private:
 
 // The vertical range 0 ... steps.Limit() on the window's scroll bar, at position 0.
 void SetVerticalRange(HWND window, CScrollSteps& steps);
-// One step: focus the window, scroll its contents (children included) to the position,
-// repaint at once and move the scroll bar's thumb.
+// One step: scroll the window's contents (children included) to the position, repaint at
+// once and move the scroll bar's thumb. The focus stays where it is: focusing a page of
+// controls would let the dialog manager pick a control for it and select all its text.
 void ScrollContentsTo(HWND window, CScrollSteps& steps, int position);
 
 }  // namespace fw

@@ -11,7 +11,7 @@ std::wstring FormatV(const wchar_t* format, va_list args) {
     // msvcrt returns -1 (and may leave no NUL) when the buffer is too small: grow and retry.
     std::vector<wchar_t> buffer(256);
     for (;;) {
-        va_list copy;
+        va_list copy{};
         va_copy(copy, args);
         const int n = _vsnwprintf(buffer.data(), buffer.size(), format, copy);
         va_end(copy);
@@ -22,7 +22,7 @@ std::wstring FormatV(const wchar_t* format, va_list args) {
 }
 
 std::wstring Format(const wchar_t* format, ...) {
-    va_list args;
+    va_list args{};
     va_start(args, format);
     std::wstring text = FormatV(format, args);
     va_end(args);
@@ -32,7 +32,7 @@ std::wstring Format(const wchar_t* format, ...) {
 std::string FormatAV(const char* format, va_list args) {
     std::vector<char> buffer(256);
     for (;;) {
-        va_list copy;
+        va_list copy{};
         va_copy(copy, args);
         const int n = _vsnprintf(buffer.data(), buffer.size(), format, copy);
         va_end(copy);
@@ -43,7 +43,7 @@ std::string FormatAV(const char* format, va_list args) {
 }
 
 std::string FormatA(const char* format, ...) {
-    va_list args;
+    va_list args{};
     va_start(args, format);
     std::string text = FormatAV(format, args);
     va_end(args);

@@ -10,6 +10,12 @@ namespace {
 constexpr long long kHalfSecondMs = 500;
 constexpr long long kMinuteMs = 60000;
 
+// To the nearest half second (exactly between two rounds up), then cut to whole minutes.
+long long WholeMinutes(long long elapsedMs) {
+    const long long halfSeconds = (elapsedMs + kHalfSecondMs / 2) / kHalfSecondMs;
+    return halfSeconds * kHalfSecondMs / kMinuteMs;
+}
+
 // Whole milliseconds: compared and subtracted as integers, so no floating-point
 // excess precision can move a date across an edge.
 long long Milliseconds(const SYSTEMTIME& time) { return std::llround(fw::OleDateFromSystemTime(time) * fw::kMsPerDay); }
@@ -24,6 +30,5 @@ BlockVerdict CheckRepeatTest(const std::wstring& lastTestDate, int blockMinutes,
     const long long elapsedMs = Milliseconds(now) - Milliseconds(last);
     if (elapsedMs < 0) return BlockVerdict::Blocked;
     if (blockMinutes <= 0) return BlockVerdict::Allowed;
-    const long long elapsedMinutes = (elapsedMs + kHalfSecondMs) / kMinuteMs;
-    return elapsedMinutes > blockMinutes ? BlockVerdict::Allowed : BlockVerdict::Blocked;
+    return WholeMinutes(elapsedMs) > blockMinutes ? BlockVerdict::Allowed : BlockVerdict::Blocked;
 }

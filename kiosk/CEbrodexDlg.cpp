@@ -9,13 +9,15 @@
 #include "framework/Handles.h"
 #include "framework/OleDate.h"
 #include "framework/WindowIcon.h"
-#include "kiosk/BlockCheck.h"
+#include "framework/WindowNotice.h"
 #include "kiosk/CHolderCamera.h"
 #include "kiosk/CameraSupervision.h"
 #include "kiosk/screen/BackgroundLoader.h"
 #include "kiosk/screen/KioskScreen.h"
+#include "kiosk/screen/ScreenStates.h"
 #include "kiosk/KioskResources.h"
 #include "storage/DataFolders.h"
+#include "update/VersionFile.h"
 
 #include <algorithm>
 
@@ -25,6 +27,8 @@ constexpr unsigned kShutdownWaitMs = 10;
 // Beyond the kiosk's own timers 1 to 18: the retry of queued results.
 constexpr unsigned kQueueRetryTimer = 19;
 constexpr unsigned kQueueRetryMs = 30000;
+// The site's status file, once a minute.
+constexpr unsigned kSiteReportTimer = 20;
 
 std::wstring QueueFolder() { return DataFolder + L"\\ResultQueue"; }
 static_assert(CKVTWebCamHolder::ControlId == IDC_WEBCAM_HOLDER);
@@ -35,8 +39,15 @@ CEbrodexDlg::CEbrodexDlg()
     : CDialog(IDD_EBRODEX_DIALOG),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME))),
       camera_(std::make_unique<CHolderCamera>(webcam_)),
+      panelPhotos_(DataFolder + L"\\PanelPhotos"),
+      site_(DataFolder, LocalComputerName(), ReadBuild(ModuleFolder + L"\\Version")),
       queuedResults_(QueueFolder()) {
-    recorder_.SetPhotoKeepFolder(QueueFolder());
+    recorder_.SetQueue(&queuedResults_);
+    screen_.SetPhotoStore(&panelPhotos_);
+    jobs_.Add(testerJob_);
+    jobs_.Add(purgeJob_);
+    jobs_.Add(backgroundJob_);
+    jobs_.Add(queuedResults_);
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM) { return OnCreate(); });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) {
         OnDestroy();
@@ -48,6 +59,7 @@ CEbrodexDlg::CEbrodexDlg()
         return 0;
     });
     OnMessage(WM_SIZE, [this](WPARAM, LPARAM l) -> LRESULT {
+        slideshow_.OnScreenSize(LOWORD(l), HIWORD(l));
         screen::OnScreenSize(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), LOWORD(l), HIWORD(l));
         return 0;
     });
@@ -56,9 +68,17 @@ CEbrodexDlg::CEbrodexDlg()
     OnMessage(WM_ALCO_LAMP, [this](WPARAM, LPARAM) { return OnAlcoLamp(); });
     OnMessage(WM_BACKGROUNDS_READY, [this](WPARAM, LPARAM) { return OnBackgroundsReady(); });
     OnMessage(WM_QUEUED_RESULT_SAVED, [this](WPARAM, LPARAM) { return OnQueuedResultSaved(); });
+    OnMessage(WM_SITE_ROUND_ENDED, [this](WPARAM, LPARAM) -> LRESULT {
+        site_.OnRoundEnded();
+        return 1;
+    });
     OnMessage(WM_TIMER, [this](WPARAM id, LPARAM) -> LRESULT {
         if (id == kQueueRetryTimer) {
             OnQueueRetryTimer();
+            return 0;
+        }
+        if (id == kSiteReportTimer) {
+            ReportToSite();
             return 0;
         }
         return machine_.OnTimer(static_cast<unsigned>(id)) ? 0 : Default();
@@ -67,10 +87,8 @@ CEbrodexDlg::CEbrodexDlg()
 
 CEbrodexDlg::~CEbrodexDlg() {
     // The jobs borrow the dialog's members: they must all have ended first.
-    testerJob_.Wait();
-    purgeJob_.Wait();
-    backgroundJob_.Wait();
-    queuedResults_.Wait();
+    jobs_.WaitAll();
+    OnQueuedResultSaved();  // the saves whose notices came after the window had closed
     tester_.Close();
 }
 
@@ -100,21 +118,20 @@ BOOL CEbrodexDlg::OnInitDialog() {
     SetTimer(TimerCamera, kCameraTickMs);
     StartTesterJob();
     slideshow_.StartTimers();
+    // Entries that cannot be trusted and photos a test left without its entry are dealt
+    // with at once; the queued results wait for the connections.
+    queuedResults_.Retry({}, GetSafeHwnd());
     if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
+    ReportToSite();
     return TRUE;
 }
 
 void CEbrodexDlg::OnDestroy() {
     KillTimer(TimerCamera);
-    testerJob_.RequestStop();
-    testerJob_.WaitBriefly(kShutdownWaitMs);
-    purgeJob_.RequestStop();
-    purgeJob_.WaitBriefly(kShutdownWaitMs);
-    backgroundJob_.RequestStop();
-    backgroundJob_.WaitBriefly(kShutdownWaitMs);
-    queuedResults_.RequestStop();
-    queuedResults_.WaitBriefly(kShutdownWaitMs);
+    jobs_.StopAll(kShutdownWaitMs);
     KillTimer(kQueueRetryTimer);
+    KillTimer(kSiteReportTimer);
+    if (site_.Reporting()) site_.OnEnd(SiteFactsNow());
     deviceManager_.Destroy();
     setupHolder_.DestroyWindow();
     webcam_.DestroyWindow();
@@ -122,7 +139,10 @@ void CEbrodexDlg::OnDestroy() {
 
 void CEbrodexDlg::StartTesterJob() {
     testerJob_.ClearStop();
-    testerJob_.Start(CTesterWorker(tester_, GetSafeHwnd(), testerJob_.StopFlag(), testerPresent_, lastLamp_));
+    const HWND window = GetSafeHwnd();
+    testerJob_.Start(CTesterWorker(
+        tester_, [window] { fw::SendNotice(window, WM_ALCO_LAMP); }, testerJob_.StopFlag(), testerPresent_,
+        lastLamp_));
 }
 
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
@@ -132,7 +152,7 @@ void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
             CBackgroundJob::List& list, const std::atomic<bool>& stop) {
             screen::LoadBackgroundList(pattern, folder, list, stop);
         },
-        [window] { screen::SendBackgroundsReady(window); });
+        [window] { fw::SendNotice(window, WM_BACKGROUNDS_READY); });
     if (!waitForList) return;
     slideshow_.SetList(backgroundJob_.WaitForList());
     slideshow_.LoadFirstPicture();
@@ -150,6 +170,7 @@ LRESULT CEbrodexDlg::OnAlcoLamp() {
 }
 
 void CEbrodexDlg::Refresh() {
+    NoteErrorScreen();
     if (IsWindow()) screen::RefreshScreen(GetSafeHwnd(), webcam_.GetSafeHwnd(), screen_, Model(), true);
 }
 
@@ -206,28 +227,39 @@ void CEbrodexDlg::PollCard() {
 
 void CEbrodexDlg::StartSearch() {
     machine_.SetActiveState(StateUserSearch);
-    HolderLoadSettings();
-    ReadMessages();
-    RefreshConnections();
-    if (!HolderHasAvailableDatabase()) {
-        machine_.ShowErrorLater(StateNoConnection);
-        return;
-    }
-    if (!FindEmployee(setupHolder_, reader_.cardId, employee_)) {
-        machine_.ShowErrorLater(StateUserNotFound);
-        return;
-    }
-    Log(L"Card ID found");
-    screen_.PreparePhoto(employee_);
-    StartPurgeJob();
-    SYSTEMTIME now{};
-    ::GetLocalTime(&now);
-    if (CheckRepeatTest(employee_.lastTestDate, setupHolder_.BlockMinutes(), now) == BlockVerdict::Blocked) {
-        machine_.ShowErrorLater(StateUserBlocked);
-        return;
+    switch (cardSearch_.Search(employee_)) {
+        case CardSearchOutcome::NoConnection: machine_.ShowErrorLater(StateNoConnection); return;
+        case CardSearchOutcome::NotFound: machine_.ShowErrorLater(StateUserNotFound); return;
+        case CardSearchOutcome::Blocked: machine_.ShowErrorLater(StateUserBlocked); return;
+        case CardSearchOutcome::Test: break;
     }
     StartBackgroundJob(false);  // the new list arrives with its notice while the employee blows
     StartBreathTest();
+}
+
+void CEbrodexDlg::LoadSettings() {
+    HolderLoadSettings();
+    ReadMessages();
+}
+
+bool CEbrodexDlg::FindEmployee(EmployeeInfo& employee) {
+    // The screen decodes the photo only when its store does not hold it as the panel shows it.
+    return ::FindEmployee(setupHolder_, reader_.cardId, employee, PhotoLoading::PathOnly);
+}
+
+void CEbrodexDlg::OnEmployeeFound(const EmployeeInfo& employee) {
+    screen_.PreparePhoto(employee);
+    StartPurgeJob();
+}
+
+std::vector<QueuedResult> CEbrodexDlg::PendingResults() const { return queuedResults_.Pending(); }
+
+int CEbrodexDlg::BlockMinutes() const { return setupHolder_.BlockMinutes(); }
+
+SYSTEMTIME CEbrodexDlg::LocalNow() const {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now;
 }
 
 void CEbrodexDlg::StartPurgeJob() {
@@ -263,27 +295,11 @@ bool CEbrodexDlg::RegisterAlcoData(LampCode lamp, const TestRecord& record) {
 }
 
 bool CEbrodexDlg::SaveTestResult(const TestRecord& record) {
+    ReportVerdict(record);  // the verdict is on the screen: the site hears of it first
     const bool saved = recorder_.SaveTestResult(record);
-    // The queue also writes the data files and the photo the test could not write.
-    if (!saved || recorder_.DataFilesMissing() || !recorder_.KeptPhoto().empty()) QueueResult(record);
+    // Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
+    if (!queuedResults_.IsEmpty()) SetTimer(kQueueRetryTimer, kQueueRetryMs);
     return saved;
-}
-
-// Kept beyond the save's rounds: a share that is gone for minutes must not lose a result.
-void CEbrodexDlg::QueueResult(const TestRecord& record) {
-    QueuedResult result{employee_.databaseFolder, employee_.employeeFolder, recorder_.Dates().ebrodexDate,
-                        record.alcoholState, {}, recorder_.KeptPhoto()};
-    if (queuedResults_.Queue(result)) {
-        Log(L"Test data queued for a later save.");
-    } else {
-        // Kept in memory and written to the queue once the data folder takes it; the
-        // line holds what an operator needs should the terminal stop before that.
-        Log(L"Test data could not be queued (the data folder cannot be written, is the disk full?): "
-            L"%s, EbrodexDate = %s, Alco state = %.0f",
-            EmployeeFolderPath(result.databaseFolder, result.employeeFolder).c_str(), result.stamp.c_str(),
-            static_cast<double>(result.alcoholState));
-    }
-    SetTimer(kQueueRetryTimer, kQueueRetryMs);
 }
 
 void CEbrodexDlg::RetryQueuedResults() {
@@ -315,3 +331,45 @@ std::wstring CEbrodexDlg::HolderBackgroundsFolder() const { return setupHolder_.
 void CEbrodexDlg::HolderLoadSettings() { setupHolder_.LoadSettings(); }
 void CEbrodexDlg::HolderRefreshStates() { setupHolder_.RefreshStates(); }
 bool CEbrodexDlg::HolderHasAvailableDatabase() const { return setupHolder_.HasAvailableDatabase(); }
+
+CameraState CEbrodexDlg::CameraStateNow() const {
+    if (!camera_->IsCameraPresent()) return CameraState::Absent;
+    return CameraDeliversNoPicture() ? CameraState::NoPicture : CameraState::Present;
+}
+
+SiteFacts CEbrodexDlg::SiteFactsNow() {
+    SiteFacts facts{reader_.IsOpen(), testerPresent_.load(), CameraStateNow(), 0, setupHolder_.ConnectionCount()};
+    for (int i = 0; i < facts.databasesConfigured; ++i) {
+        const ConnectionItem* item = setupHolder_.ConnectionAt(i);
+        if (item && IsAvailable(item->state)) ++facts.databasesAvailable;
+    }
+    return facts;
+}
+
+void CEbrodexDlg::ReportToSite() {
+    KillTimer(kSiteReportTimer);
+    SetTimer(kSiteReportTimer, CSiteReports::kPeriodMs);
+    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
+    if (site_.Reporting()) site_.OnMinute(SiteFactsNow(), GetSafeHwnd());
+}
+
+void CEbrodexDlg::ReportVerdict(const TestRecord& record) {
+    const std::wstring& stamp = recorder_.Dates().ebrodexDate;
+    // Without a camera the test has no photo.
+    std::wstring photo = recorder_.KeptPhoto();
+    if (photo.empty() && recorder_.CameraPresent())
+        photo = EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + stamp +
+                L".ebrodex.png";
+    site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
+    site_.OnVerdict(SiteFactsNow(), {stamp, record.Refuses(), employee_.name, employee_.employeeId, photo},
+                    GetSafeHwnd());
+}
+
+// A screen that tells of a fault (the warning band) is the status file's last error.
+void CEbrodexDlg::NoteErrorScreen() {
+    const TerminalState state = machine_.ActiveState();
+    if (state == shownState_) return;
+    shownState_ = state;
+    const screen::StateScreen shown = screen::ScreenForState(state, messages_);
+    if (shown.colour == screen::kWarningBand) site_.OnErrorScreen(shown.text.substr(0, shown.text.find(L'\n')));
+}

@@ -20,14 +20,3 @@ public:
     // the capture is not running or has delivered no frame yet.
     virtual std::unique_ptr<Gdiplus::Bitmap> GrabFrame() = 0;
 };
-
-// Placeholder: the webcam holder replaces this; never present, never starts, no frames.
-class CAbsentCamera : public IKioskCamera {
-public:
-    bool IsRunning() const override { return false; }
-    bool IsCameraPresent() override { return false; }
-    bool StartCapture(int, int, HWND) override { return false; }
-    void StopCapture() override {}
-    void Show(bool) override {}
-    std::unique_ptr<Gdiplus::Bitmap> GrabFrame() override { return nullptr; }
-};

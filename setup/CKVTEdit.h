@@ -11,11 +11,14 @@ public:
     CKVTEdit();
     ~CKVTEdit() override;
 
+    // Plain settings for its owner to set; the edit reads them as it draws and handles input.
+    // NOLINTBEGIN(cppcoreguidelines-non-private-member-variables-in-classes)
     COLORREF textColour = RGB(0, 0, 0);
     COLORREF backColour = RGB(255, 255, 255);
     int forwardMouseMove = 0;
     int forwardWheel = 0;
     int bottomLine = 0;
+    // NOLINTEND(cppcoreguidelines-non-private-member-variables-in-classes)
 
     static constexpr int kBottomLineWidth = 4;
 

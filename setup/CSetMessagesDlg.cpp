@@ -11,6 +11,11 @@ constexpr wchar_t kTitle[] = L"Терминал Контроля Наличия 
 
 CSetMessagesDlg::CSetMessagesDlg() : CDialog(IDD_SET_MESSAGES) {
     OnCommand(IDC_RESET_MESSAGES, BN_CLICKED, [this] { page_.ResetToDefaults(); });
+    // A wheel turn while a button has the focus comes up to the editor: it scrolls the page.
+    OnMessage(WM_MOUSEWHEEL, [this](WPARAM keysAndDelta, LPARAM position) -> LRESULT {
+        if (page_.GetSafeHwnd()) ::SendMessageW(page_.GetSafeHwnd(), WM_MOUSEWHEEL, keysAndDelta, position);
+        return 0;
+    });
 }
 
 CSetMessagesDlg::~CSetMessagesDlg() { DestroyWindow(); }

@@ -33,6 +33,22 @@ CSetMessagesSubDlg::CSetMessagesSubDlg() : CDialog(IDD_SET_MESSAGES_PAGE) {
         OnMouseWheel(GET_WHEEL_DELTA_WPARAM(keysAndDelta));
         return 0;
     });
+    // Where the page itself is given the focus, the edit that last had it takes it back
+    // with its caret and selection: the dialog manager's choice would be the first edit,
+    // all of its text selected, so the next key would replace a whole message.
+    OnMessage(WM_SETFOCUS, [this](WPARAM, LPARAM) -> LRESULT {
+        OnSetFocus();
+        return 0;
+    });
+    for (int index = 0; index < kTerminalMessageCount; ++index) {
+        OnCommand(IDC_MESSAGE_EDIT_FIRST + index, EN_SETFOCUS, [this, index] { focusedRow_ = index; });
+    }
+    // A multi-line edit in a dialog asks its parent for the next control on Tab: the
+    // editor's own order, which goes on from the last message to the buttons below.
+    OnMessage(WM_NEXTDLGCTL, [this](WPARAM which, LPARAM handle) -> LRESULT {
+        ::SendMessageW(::GetParent(GetSafeHwnd()), WM_NEXTDLGCTL, which, handle);
+        return 0;
+    });
     // The rows go while the page still exists.
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) -> LRESULT {
         rows_.clear();
@@ -109,6 +125,19 @@ void CSetMessagesSubDlg::ReadRows() {
     texts_.clear();
     for (const Row& row : rows_) texts_.push_back(row.edit->GetText());
 }
+
+void CSetMessagesSubDlg::OnSetFocus() const {
+    if (rows_.empty()) return;
+    const auto had = [this](const Row& row) { return row.index == focusedRow_; };
+    const auto last = std::find_if(rows_.begin(), rows_.end(), had);
+    ::SetFocus((last != rows_.end() ? *last : rows_.front()).edit->GetSafeHwnd());
+}
+
+// A multi-line edit in a dialog passes Escape on to its parent as a close, which ends the
+// page with Cancel: the page is part of the editor and never ends alone, so OK and Cancel
+// (Escape included) are the editor's own.
+void CSetMessagesSubDlg::OnOK() { ::PostMessageW(::GetParent(GetSafeHwnd()), WM_COMMAND, IDOK, 0); }
+void CSetMessagesSubDlg::OnCancel() { ::PostMessageW(::GetParent(GetSafeHwnd()), WM_COMMAND, IDCANCEL, 0); }
 
 void CSetMessagesSubDlg::OnVScroll(int code, int trackPosition) {
     if (const auto position = scroll_.ForScrollCode(code, trackPosition)) {

@@ -35,6 +35,8 @@ public:
 
 protected:
     BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
 
 private:
     struct Row {
@@ -44,12 +46,14 @@ private:
     };
 
     bool AddRow(int index, const RECT& labelRect, const RECT& editRect);
+    void OnSetFocus() const;
     void OnVScroll(int code, int trackPosition);
     void OnMouseWheel(int delta);
 
     std::vector<std::wstring> texts_;
     std::vector<Row> rows_;
     int rowStep_ = 0;
+    int focusedRow_ = 0;  // the row whose edit had the focus last
     HFONT font_ = nullptr;  // a stock object: never deleted
     fw::CScrollSteps scroll_;
 };

@@ -1,6 +1,8 @@
 #include "setup/CSetupDialog.h"
 
+#include "app/EventLog.h"
 #include "app/InstanceWindow.h"
+#include "setup/SetupMessages.h"
 #include "database/ConnectionCheck.h"
 #include "database/ConnectionFiles.h"
 #include "framework/LeadingInteger.h"
@@ -35,9 +37,13 @@ constexpr wchar_t kRemoveCaption[] = L"Удаление подключения";
 constexpr wchar_t kChooseSetupPathPrompt[] = L"Выбор папки с глобальными настройками";
 constexpr wchar_t kChooseBackgroundsPrompt[] = L"Выбор папки с фоновыми изображениями";
 constexpr wchar_t kChooseUpdatesPrompt[] = L"Выбор папки с обновлениями ПО терминала";
+constexpr wchar_t kChooseStatusPrompt[] = L"Выбор папки состояния терминалов";
 constexpr wchar_t kBadSetupPath[] =
     L"Путь к глобальным настройкам задан некорректно.\nЗадайте правильный путь или используйте локальные "
     L"настройки терминала.";
+constexpr wchar_t kSettingsSetAside[] =
+    L"Файл настроек терминала повреждён и не может быть прочитан.\nОн сохранён под именем \"%s\", а настройки "
+    L"этой страницы записаны в новый файл.";
 constexpr wchar_t kApplicationName[] = L"Ebrodex";
 constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 
@@ -45,7 +51,11 @@ constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 constexpr int kLocalSettingsControls[] = {
     IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
     IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
-    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE,
+    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE, IDC_STATUS_PATH, IDC_BROWSE_STATUS_PATH,
+    IDC_ALERT_URL,
+    // The messages come from the global folder too, and its next adoption would replace
+    // whatever the editor stored in the local file.
+    IDC_TERMINAL_MESSAGES,
 };
 
 }  // namespace
@@ -67,6 +77,12 @@ CSetupDialog::CSetupDialog() : CDialog(IDD_SETUP_DIALOG) {
     OnTimer(kRefreshTimer, [this] { OnRefreshTimer(); });
     OnTimer(kUpdateCheckTimer, [this] { OnUpdateCheckTimer(); });
     OnMessage(WM_UPDATE_FOUND, [this](WPARAM, LPARAM) { return OnUpdateFound(); });
+    OnMessage(WM_SETTINGS_SET_ASIDE, [this](WPARAM, LPARAM) -> LRESULT {
+        // Posted before the modal loop first shows the dialog: the box goes in front of it.
+        ::ShowWindow(GetSafeHwnd(), SW_SHOW);
+        ShowMessageBox(fw::Format(kSettingsSetAside, setAsideName_.c_str()), kApplicationName, MB_OK | MB_ICONWARNING);
+        return 0;
+    });
     OnMessage(WM_DESTROY, [this](WPARAM, LPARAM) -> LRESULT {
         OnDestroy();
         return Default();
@@ -92,6 +108,9 @@ void CSetupDialog::BindSettingsPage() {
     OnCommand(IDC_USE_LOG_FILE, BN_CLICKED, [this] { OnUseLogFile(); });
     OnCommand(IDC_TERMINAL_MESSAGES, BN_CLICKED, [this] { OnTerminalMessages(); });
     OnCommand(IDC_HELP_DOCUMENT, BN_CLICKED, [this] { OnHelpDocument(); });
+    OnCommand(IDC_STATUS_PATH, EN_CHANGE, [this] { OnStatusPathChanged(); });
+    OnCommand(IDC_BROWSE_STATUS_PATH, BN_CLICKED, [this] { OnBrowseStatusPath(); });
+    OnCommand(IDC_ALERT_URL, EN_CHANGE, [this] { OnAlertUrlChanged(); });
 }
 
 // The window goes first, while the handlers bound above can still run.
@@ -133,10 +152,25 @@ void CSetupDialog::InitConnectionList() {
 
 void CSetupDialog::InitPage() {
     list_.DeleteAllItems();
+    // Only the page an administrator sees takes the file aside: it writes every value
+    // anew and says so. The kiosk reads defaults from such a file and writes nothing.
+    if (!hiddenHolder_) setAsideName_ = SetAsideUnreadableSettings(DataFolder);
     LoadSettings();
     ShowSettings();
     SelectBlockMode(settings_.blockMode);
     ApplyEnabling();
+    if (!setAsideName_.empty()) {
+        Log(L"Unreadable settings file kept as %s", setAsideName_.c_str());
+        WriteSwitches();
+        ::PostMessageW(GetSafeHwnd(), WM_SETTINGS_SET_ASIDE, 0, 0);
+    }
+}
+
+// The paths and the block period are written back by showing them; the switches are not.
+void CSetupDialog::WriteSwitches() const {
+    WriteKey(settings_key::kUseSetupPath, SwitchText(settings_.useSetupPath));
+    WriteKey(settings_key::kUseLocalUpdates, SwitchText(settings_.useLocalUpdates));
+    WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
 }
 
 // Each filled edit's change notification writes its value back into the file.
@@ -151,6 +185,8 @@ void CSetupDialog::ShowSettings() {
     fw::SetItemText(dialog, IDC_BLOCK_MINUTES, fw::Format(L"%d", shown.blockMinutes));
     fw::SetItemChecked(dialog, IDC_USE_LOG_FILE, shown.useLogFile);
     fw::SetItemChecked(dialog, IDC_USE_SETUP_PATH, shown.useSetupPath);
+    fw::SetItemText(dialog, IDC_STATUS_PATH, shown.statusPath);
+    fw::SetItemText(dialog, IDC_ALERT_URL, shown.alertUrl);
 }
 
 void CSetupDialog::ApplyEnabling() {
@@ -185,6 +221,7 @@ void CSetupDialog::OnBrowseSetupPath() {
     const std::wstring folder = ChooseSettingsFolder(kChooseSetupPathPrompt);
     if (folder.empty()) return;
     settings_.setupPath = folder;
+    // No key written here: setting the text sends EN_CHANGE, and OnSetupPathChanged writes it.
     fw::SetItemText(GetSafeHwnd(), IDC_SETUP_PATH, folder);
 }
 
@@ -226,6 +263,7 @@ void CSetupDialog::OnBrowseBackgrounds() {
     const std::wstring folder = ChooseSettingsFolder(kChooseBackgroundsPrompt);
     if (folder.empty()) return;
     settings_.backgroundsPath = folder;
+    // No key written here: setting the text sends EN_CHANGE, and OnBackgroundsPathChanged writes it.
     fw::SetItemText(GetSafeHwnd(), IDC_BACKGROUNDS_PATH, folder);
 }
 
@@ -254,6 +292,27 @@ void CSetupDialog::OnBrowseLocalUpdates() {
 void CSetupDialog::OnUseLogFile() {
     settings_.useLogFile = ItemChecked(IDC_USE_LOG_FILE);
     WriteKey(settings_key::kUseLogFile, SwitchText(settings_.useLogFile));
+}
+
+// The site's two settings are written when they change: filling the page writes nothing.
+void CSetupDialog::OnStatusPathChanged() {
+    const std::wstring text = ItemText(IDC_STATUS_PATH);
+    if (text == settings_.statusPath) return;
+    settings_.statusPath = text;
+    WriteKey(settings_key::kStatusPath, text);
+}
+
+void CSetupDialog::OnBrowseStatusPath() {
+    const std::wstring folder = ChooseSettingsFolder(kChooseStatusPrompt);
+    if (!folder.empty()) fw::SetItemText(GetSafeHwnd(), IDC_STATUS_PATH, folder);  // its change handler writes it
+}
+
+// Stored as typed: the terminal sends to https addresses only and logs any other.
+void CSetupDialog::OnAlertUrlChanged() {
+    const std::wstring text = ItemText(IDC_ALERT_URL);
+    if (text == settings_.alertUrl) return;
+    settings_.alertUrl = text;
+    WriteKey(settings_key::kAlertUrl, text);
 }
 
 void CSetupDialog::OnTerminalMessages() {
@@ -285,6 +344,10 @@ void CSetupDialog::OnHelpDocument() {
 void CSetupDialog::OnCancel() {
     settings_.useSetupPath = ItemChecked(IDC_USE_SETUP_PATH);
     if (settings_.useSetupPath && !SyncGlobalSettings()) {
+        // A try that failed half way may have copied the global connection files: the
+        // list follows them, so that its checks copy the card index of the database each
+        // connection file now names.
+        LoadConnections();
         ShowMessageBox(kBadSetupPath, kApplicationName, MB_OK | MB_ICONWARNING);
         return;
     }

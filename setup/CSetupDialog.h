@@ -69,9 +69,10 @@ protected:
     void CheckConnection(ConnectionItem& item);
     ConnectionItem* FindConnection(const std::wstring& path) const;
 
-    // Close (also the close box and Esc): with the global folder on, only after it
+    // Close (also the close box, Esc and Enter): with the global folder on, only after it
     // could be adopted.
     void OnCancel() override;
+    void OnOK() override { OnCancel(); }
 
 private:
     void BindSettingsPage();
@@ -79,6 +80,7 @@ private:
     void InitPage();
     void ShowSettings();
     void ApplyEnabling();
+    void WriteSwitches() const;
     void WriteKey(const wchar_t* key, const std::wstring& value) const;
     std::wstring ItemText(int id) const;
     bool ItemChecked(int id) const;
@@ -94,6 +96,9 @@ private:
     void OnLocalUpdatesPathChanged();
     void OnBrowseLocalUpdates();
     void OnUseLogFile();
+    void OnStatusPathChanged();
+    void OnBrowseStatusPath();
+    void OnAlertUrlChanged();
     void OnTerminalMessages();
     void OnHelpDocument();
     int AppendItem(std::unique_ptr<ConnectionItem> record);
@@ -108,6 +113,8 @@ private:
 
     bool hiddenHolder_ = false;
     std::wstring captionSuffix_;
+    // The name the unreadable settings file was given at this opening; empty when none.
+    std::wstring setAsideName_;
     std::array<std::wstring, kConnectionStateCount> stateTexts_;
     fw::CListViewCtrl list_;
     TerminalSettings settings_;

@@ -4,7 +4,7 @@
 // own thread, through WM_UPDATE_FOUND) either offers the installer that an earlier
 // opening downloaded and verified, or starts downloading it in the background. A
 // non-zero answer to WM_UPDATE_FOUND makes the thread close the dialog.
-#include "app/WindowMessages.h"
+#include "setup/SetupMessages.h"
 #include "framework/CStoppableThread.h"
 #include "framework/Win32.h"
 

@@ -14,7 +14,7 @@ struct OwnedListItems {
     // Inserts an item that owns the record; a record the list refused is freed here.
     static int Insert(const fw::CListViewCtrl& list, int index, const std::wstring& text, std::unique_ptr<T> record) {
         const int item = list.InsertItem(index, text, reinterpret_cast<LPARAM>(record.get()));
-        if (item >= 0) record.release();
+        if (item >= 0) record.release();  // NOLINT(bugprone-unused-return-value): the list owns it now
         return item;
     }
 

@@ -26,6 +26,10 @@
 #define IDC_BROWSE_LOCAL_UPDATES 1073
 #define IDC_USE_LOG_FILE 1081
 #define IDC_HELP_DOCUMENT 1018
+// Site reports, below the page's other controls.
+#define IDC_STATUS_PATH 1083
+#define IDC_BROWSE_STATUS_PATH 1084
+#define IDC_ALERT_URL 1085
 
 // Messages editor and its scrolling page.
 #define IDD_SET_MESSAGES 142

@@ -3,6 +3,7 @@
 #include "database/ConnectionFiles.h"
 #include "framework/LeadingInteger.h"
 #include "framework/Win32.h"
+#include "framework/WideFormat.h"
 #include "setup/TerminalMessages.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/FileOperations.h"
@@ -33,12 +34,12 @@ constexpr wchar_t kIndexCopyExtension[] = L".$id";
 
 using ConnectionPaths = std::map<std::wstring, std::wstring>;
 
-// The database folder of every connection the data folder's list names, by ID.
-ConnectionPaths ReadConnectionPaths(const std::wstring& dataFolder) {
+// The database folder of every connection the folder's list names, by ID.
+ConnectionPaths ReadConnectionPaths(const std::wstring& folder) {
     ConnectionPaths paths;
-    for (const auto& id : ReadConnectionList(dataFolder)) {
+    for (const auto& id : ReadConnectionList(folder)) {
         std::wstring path;
-        if (IsPlainConnectionId(id) && ReadConnectionPath(dataFolder, id, path)) paths[id] = path;
+        if (IsPlainConnectionId(id) && ReadConnectionPath(folder, id, path)) paths[id] = path;
     }
     return paths;
 }
@@ -52,18 +53,20 @@ std::wstring IndexCopyId(const std::wstring& fileName) {
     return fileName.substr(0, fileName.size() - length);
 }
 
-// A local index copy stays in use while the new list still has its connection on the same
-// database folder (the connection check renews it when the database's index changes);
-// every other copy goes.
-bool DeleteStaleIndexCopies(const std::wstring& dataFolder, const ConnectionPaths& before,
-                            const ConnectionPaths& after) {
+// A local index copy is a copy of the database its own connection file names. It stays in
+// use while the global list has that connection on the same database folder (the
+// connection check renews it when the database's index changes); every other copy goes.
+// Decided from the global folder before anything is copied, so a try that fails after the
+// copying leaves the local connection files agreeing with every copy that is left.
+bool DeleteStaleIndexCopies(const std::wstring& dataFolder, const ConnectionPaths& adopted) {
     std::vector<std::wstring> stale;
     ForEachEntry(dataFolder + L"\\*" + kIndexCopyExtension, [&](const WIN32_FIND_DATAW& entry) {
         const std::wstring id = IndexCopyId(entry.cFileName);
         if (IsFolderEntry(entry) || id.empty()) return true;
-        const auto old = before.find(id);
-        const auto now = after.find(id);
-        const bool kept = old != before.end() && now != after.end() && SameConnectionPath(old->second, now->second);
+        std::wstring path;
+        const bool own = IsPlainConnectionId(id) && ReadConnectionPath(dataFolder, id, path);
+        const auto now = adopted.find(id);
+        const bool kept = own && now != adopted.end() && SameConnectionPath(path, now->second);
         if (!kept) stale.emplace_back(entry.cFileName);
         return true;
     });
@@ -71,6 +74,24 @@ bool DeleteStaleIndexCopies(const std::wstring& dataFolder, const ConnectionPath
         if (DeletePath(dataFolder + L"\\" + name) != 0) return false;
     }
     return true;
+}
+
+bool IsProfileFile(const std::wstring& path) {
+    CKVTKeyFile file;
+    return file.Inspect(path) == CKVTKeyFile::Content::Profile;
+}
+
+// "ebrodex.profile.<local time>.bad", numbered on when a name is taken.
+std::wstring FreeAsideName(const std::wstring& dataFolder) {
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    const std::wstring stamp = fw::Format(L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                                          now.wMinute, now.wSecond);
+    for (unsigned number = 1;; ++number) {
+        const std::wstring name = number == 1 ? fw::Format(L"ebrodex.profile.%s.bad", stamp.c_str())
+                                              : fw::Format(L"ebrodex.profile.%s-%u.bad", stamp.c_str(), number);
+        if (!PathExists(dataFolder + L"\\" + name)) return name;
+    }
 }
 
 }  // namespace
@@ -102,6 +123,8 @@ bool TerminalSettings::Load(const std::wstring& dataFolder) {
     localUpdatesPath = ValueOf(file, settings_key::kLocalUpdatesPath);
     if (localUpdatesPath.empty()) useLocalUpdates = false;
     useLogFile = IsTrueValue(ValueOf(file, settings_key::kUseLogFile));
+    statusPath = ValueOf(file, settings_key::kStatusPath);
+    alertUrl = ValueOf(file, settings_key::kAlertUrl);
 
     blockMode = BlockStandard;
     const std::wstring blockTime = ValueOf(file, settings_key::kUserBlockTime);
@@ -122,13 +145,20 @@ bool TerminalSettings::Load(const std::wstring& dataFolder) {
 bool TerminalSettings::SyncGlobalSettings(const std::wstring& dataFolder) {
     if (setupPath.empty()) return false;
     setupPath = TrimSpaces(setupPath);
-    if (!PathExists(setupPath) || !PathExists(setupPath + kGlobalSettingsFile)) return false;
-    const ConnectionPaths before = ReadConnectionPaths(dataFolder);
+    if (!PathExists(setupPath) || !IsProfileFile(setupPath + kGlobalSettingsFile)) return false;
+    if (!DeleteStaleIndexCopies(dataFolder, ReadConnectionPaths(setupPath))) return false;
     if (CopyPath(setupPath + L"\\*.profile", dataFolder) != 0) return false;
     if (RenamePath(dataFolder + kGlobalSettingsFile, dataFolder + kSettingsFile) != 0) return false;
-    if (!DeleteStaleIndexCopies(dataFolder, before, ReadConnectionPaths(dataFolder))) return false;
     WriteSetting(dataFolder, settings_key::kSetupPath, setupPath);
     return true;
+}
+
+std::wstring SetAsideUnreadableSettings(const std::wstring& dataFolder) {
+    CKVTKeyFile file;
+    if (file.Inspect(dataFolder + kSettingsFile) != CKVTKeyFile::Content::NotAProfile) return {};
+    const std::wstring name = FreeAsideName(dataFolder);
+    if (RenamePath(dataFolder + kSettingsFile, dataFolder + L"\\" + name) != 0) return {};
+    return name;
 }
 
 bool TerminalSettings::SaveMessages(const std::wstring& dataFolder) const {

@@ -6,6 +6,7 @@
 #include "storage/FileOperations.h"
 #include "storage/FolderListing.h"
 #include "storage/FileWriting.h"
+#include "storage/StepWatch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -263,6 +264,21 @@ bool CKVTKeyFile::GetValue(const std::wstring& key, std::wstring& value) const {
     return false;
 }
 
+std::wstring CKVTKeyFile::HeldContent::Get(const std::wstring& key) const {
+    const Entry* entry = FindEntry(entries_, key);
+    return entry ? entry->second : std::wstring();
+}
+
+void CKVTKeyFile::HeldContent::Set(const std::wstring& key, const std::wstring& value) { Assign(entries_, key, value); }
+
+bool CKVTKeyFile::SetDecision(uint32_t marker, Decision decide) {
+    if (path_.empty() || marker == 0 || !decide) return false;
+    marker_ = marker;
+    decision_ = std::move(decide);
+    modified_ = true;
+    return true;
+}
+
 bool CKVTKeyFile::SetValue(const std::wstring& key, const std::wstring& value, uint32_t marker) {
     if (path_.empty() || key.empty() || marker == 0) return false;
     marker_ = marker;
@@ -291,6 +307,7 @@ bool CKVTKeyFile::Save() {
     modified_ = false;
     loaded_ = true;
     changes_.clear();
+    decision_ = nullptr;
     return true;
 }
 
@@ -304,6 +321,10 @@ bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
     if (result != ReadResult::Loaded && loaded_) merged = entries_;
     try {
         for (const auto& [key, value] : changes_) Assign(merged, key, value);
+        if (decision_) {
+            HeldContent content(merged);
+            decision_(content);
+        }
     } catch (const std::exception&) {
         return false;
     }
@@ -332,12 +353,14 @@ CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
             return CannotHaveATempFile(::GetLastError()) ? SaveResult::NoTempFile : SaveResult::Failed;
         case NewFileResult::WriteFailed: return SaveResult::Failed;
     }
+    PassStep(L"profile temporary file written");
     held.reset();
     if (!::MoveFileExW(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD refusal = ::GetLastError();
         ::DeleteFileW(temp.c_str());
         return refusal == ERROR_ACCESS_DENIED ? SaveResult::Refused : SaveResult::Failed;
     }
+    PassStep(L"profile replaced");
     DeleteStaleTempFiles(path_);
     return SaveResult::Saved;
 }
@@ -353,6 +376,7 @@ CKVTKeyFile::SaveResult CKVTKeyFile::SaveInPlace(Entries& merged) {
     std::vector<wchar_t> text;
     if (!MergeChanges(file.get(), merged) || !BuildText(merged, text)) return SaveResult::Failed;
     if (!RewriteOpenFile(file.get(), text.data(), text.size() * sizeof(wchar_t))) return SaveResult::Failed;
+    PassStep(L"profile rewritten in place");
     // A network share may report a delayed write failure only when the handle closes.
     return ::CloseHandle(file.release()) ? SaveResult::Saved : SaveResult::Failed;
 }
@@ -390,6 +414,7 @@ void CKVTKeyFile::Clear() {
     path_.clear();
     entries_.clear();
     changes_.clear();
+    decision_ = nullptr;
     loaded_ = false;
 }
 
@@ -412,6 +437,29 @@ bool CKVTKeyFile::ReadValue(const std::wstring& key, std::wstring& value, const 
     const bool found = GetValue(key, value);
     if (Save()) Clear();
     return found;
+}
+
+CKVTKeyFile::Content CKVTKeyFile::Inspect(const std::wstring& path) {
+    Save();
+    Discard();
+    path_ = path;
+    DWORD error = ERROR_SUCCESS;
+    const fw::UniqueFile file = OpenForReading(1, 0, FILE_SHARE_READ, error);
+    Content content = Content::Unavailable;
+    if (!file) {
+        if (IsMissingFileError(error)) content = Content::Nothing;
+    } else {
+        Entries entries;
+        uint32_t marker = 0;
+        switch (ReadEntries(file.get(), entries, marker)) {
+            case ReadResult::Loaded: content = Content::Profile; break;
+            case ReadResult::Missing:
+            case ReadResult::Empty: content = Content::Nothing; break;
+            case ReadResult::Unreadable: content = Content::NotAProfile; break;
+        }
+    }
+    Discard();
+    return content;
 }
 
 size_t CKVTKeyFile::Scramble(wchar_t* buffer, size_t count) {

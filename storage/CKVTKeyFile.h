@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,12 @@ public:
     void Clear();
     bool ReadValue(const std::wstring& key, std::wstring& value, const std::wstring& path);
 
+    // What the file holds, read once and not kept: a profile, nothing (missing, or too short
+    // to hold a marker), or content of another kind, which no save overwrites. Unavailable:
+    // it exists but cannot be opened for reading now.
+    enum class Content { Profile, Nothing, NotAProfile, Unavailable };
+    Content Inspect(const std::wstring& path);
+
     // Whether the last successful save wrote the file in place instead of replacing it
     // (no temporary file could be made beside it, or the folder refuses the replace): such
     // a save is not proof against a crash in its middle. The caller decides about a log line.
@@ -39,6 +46,26 @@ public:
 
     using Entry = std::pair<std::wstring, std::wstring>;
     using Entries = std::vector<Entry>;
+
+    // The file's content as a save finds it while it holds the file against every other
+    // saver: what a decision reads and changes.
+    class HeldContent {
+    public:
+        explicit HeldContent(Entries& entries) : entries_(entries) {}
+        // The first entry's value without regard to case; empty when there is none.
+        std::wstring Get(const std::wstring& key) const;
+        void Set(const std::wstring& key, const std::wstring& value);
+
+    private:
+        Entries& entries_;
+    };
+    using Decision = std::function<void(HeldContent&)>;
+    // Changes that depend on what the file holds (a counter, the newer of two dates) are
+    // decided at the save, on the content it re-reads under its hold, after the plain
+    // changes of SetValue; a save that has to wait for another saver decides again on what
+    // that one left. The decision may run several times and must depend on the content
+    // alone. The object's form becomes `marker`.
+    bool SetDecision(uint32_t marker, Decision decide);
 
 private:
     enum class ReadResult { Loaded, Missing, Empty, Unreadable };
@@ -60,6 +87,7 @@ private:
     // the file and applies only these over what it finds, so neither a file that could not
     // be read nor another program's change since our Open is overwritten.
     Entries changes_;
+    Decision decision_;
     bool loaded_ = false;
     bool savedInPlace_ = false;
 };

@@ -114,6 +114,6 @@ bool MeasureRecord::SaveMeasure(const std::wstring& path) const {
     bytes.push_back(kWrittenVersion);
     bytes.push_back(tag);
     bytes.push_back(static_cast<unsigned char>(count));
-    bytes.insert(bytes.end(), text.begin(), text.begin() + count);
+    bytes.insert(bytes.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(count));
     return WriteNewFile(ReplaceExtension(path, kExtension), bytes.data(), bytes.size());
 }

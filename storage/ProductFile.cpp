@@ -59,7 +59,7 @@ bool BuildQuodexFile(const std::wstring& path, const void* data, uint32_t length
     }
     file.assign(check.begin(), check.end());
     PutLength(file, length);
-    file.insert(file.end(), compressed.begin(), compressed.begin() + compressedSize);
+    file.insert(file.end(), compressed.begin(), compressed.begin() + static_cast<std::ptrdiff_t>(compressedSize));
     return true;
 }
 

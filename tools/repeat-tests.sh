@@ -57,7 +57,7 @@ done
 cache_of() { sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"; }
 tree_idle() {
   [ -z "$(env WINEPREFIX="$(cache_of "$1" EBX_WINEPREFIX)" DISPLAY="$(cache_of "$1" EBX_DISPLAY)" \
-            "$root/tools/wine-prefix.sh" running)" ]
+            "$root/tools/harness/wine-prefix.sh" running)" ]
 }
 wait_idle() {
   local _
@@ -65,7 +65,7 @@ wait_idle() {
     tree_idle "$1" && return 0
     sleep 1
   done
-  echo "$1: its Wine server or display still runs (a test run in progress?); tools/wine-prefix.sh down ends them" >&2
+  echo "$1: its Wine server or display still runs (a test run in progress?); tools/harness/wine-prefix.sh down ends them" >&2
   return 1
 }
 

@@ -39,10 +39,10 @@ kiosk="" keeper=""
 
 # What already runs (a display, the prefix's Wine server) is someone else's and stays;
 # what runs at the end and did not before, this run started, itself or through Wine.
-ran_before=" $("$root/tools/wine-prefix.sh" running | cut -d' ' -f1 | tr '\n' ' ') "
+ran_before=" $("$root/tools/harness/wine-prefix.sh" running | cut -d' ' -f1 | tr '\n' ' ') "
 started_here() {
   local what
-  for what in $("$root/tools/wine-prefix.sh" running | cut -d' ' -f1); do
+  for what in $("$root/tools/harness/wine-prefix.sh" running | cut -d' ' -f1); do
     [[ "$ran_before" == *" $what "* ]] || echo "$what"
   done
 }
@@ -55,18 +55,19 @@ finish() {
   $prepared && "$root/tools/demo/stop.sh" "$tree" "$program"
   own=" $(started_here | tr '\n' ' ') "
   # The Wine server first: its programs draw on the display.
-  [[ "$own" == *" server "* ]] && "$root/tools/wine-prefix.sh" stop server
-  [[ "$own" == *" display "* ]] && $private_display && "$root/tools/wine-prefix.sh" stop display
+  [[ "$own" == *" server "* ]] && "$root/tools/harness/wine-prefix.sh" stop server
+  [[ "$own" == *" display "* ]] && $private_display && "$root/tools/harness/wine-prefix.sh" stop display
 }
 trap finish EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 trap 'exit 129' HUP
 
-"$root/tools/wine-prefix.sh" up
+"$root/tools/harness/wine-prefix.sh" up
 
 shots=$out/screenshots
 rm -rf "$shots" && mkdir -p "$shots"
+shot() { xwd -root -silent -display "$DISPLAY" | /usr/bin/convert xwd:- "png:$shots/$1.png" 2>/dev/null || true; }
 
 # The embedded default: a sample database and simulated devices (card reader, tester, webcam).
 prepared=true

@@ -10,7 +10,8 @@ constexpr wchar_t kHttps[] = L"https://";
 std::wstring FinalUrl(HINTERNET request) {
     std::vector<wchar_t> buffer(INTERNET_MAX_URL_LENGTH + 1, L'\0');
     for (int attempt = 0; attempt < 2; ++attempt) {
-        DWORD size = static_cast<DWORD>((buffer.size() - 1) * sizeof(wchar_t));
+        const std::size_t room = (buffer.size() - 1) * sizeof(wchar_t);
+        DWORD size = static_cast<DWORD>(room);
         if (::InternetQueryOptionW(request, INTERNET_OPTION_URL, buffer.data(), &size)) return buffer.data();
         if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER) return {};
         buffer.assign(size / sizeof(wchar_t) + 2, L'\0');

@@ -1,7 +1,5 @@
 #include "kiosk/screen/BackgroundLoader.h"
 
-#include "app/WindowMessages.h"
-#include "framework/WindowNotice.h"
 #include "storage/FolderListing.h"
 
 #include <algorithm>
@@ -36,6 +34,5 @@ void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& 
     std::sort(pending.begin(), pending.end());
 }
 
-void SendBackgroundsReady(HWND window) { fw::SendNotice(window, WM_BACKGROUNDS_READY); }
 
 }  // namespace screen

@@ -3,8 +3,6 @@
 // thread. The configured folder wins (any file in it is tried, picture or not); only
 // when it gives nothing are the built-in pictures used. The list is sorted by ordinal
 // comparison of the UTF-16 paths.
-#include "framework/Win32.h"
-
 #include <atomic>
 #include <string>
 #include <vector>
@@ -18,8 +16,5 @@ std::wstring BuiltInBackgroundsPattern(const std::wstring& moduleFolder);
 // stop before each folder entry and ends early, with what it has, once stop is set.
 void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& backgroundsPath,
                         std::vector<std::wstring>& pending, const std::atomic<bool>& stop);
-
-// Tells the window the list is ready (WM_BACKGROUNDS_READY as a notice).
-void SendBackgroundsReady(HWND window);
 
 }  // namespace screen

@@ -24,7 +24,9 @@ std::unique_ptr<Gdiplus::Bitmap> LoadPicture(int width, int height, const std::w
     g.SetPageUnit(Gdiplus::UnitPixel);
     g.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
     const RectI at = PicturePlacement(static_cast<float>(width), static_cast<float>(height), iw, ih, cover);
-    g.DrawImage(&image, at.x, at.y, at.width, at.height);
+    // A file may read as an image and still not draw (GDI+ decodes lazily): that is no
+    // picture, and the screen shows its plain colour instead of a transparent one.
+    if (g.DrawImage(&image, at.x, at.y, at.width, at.height) != Gdiplus::Ok) return nullptr;
     return picture;
 }
 

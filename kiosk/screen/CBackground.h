@@ -26,6 +26,10 @@ public:
     CBackground& operator=(const CBackground&) = delete;
 
     Gdiplus::Bitmap& Picture() const { return *picture_; }
+    // Whether the picture was made for a screen of this size.
+    bool Fits(int w, int h) const {
+        return picture_->GetWidth() == static_cast<UINT>(w) && picture_->GetHeight() == static_cast<UINT>(h);
+    }
     // Differs for every picture ever made, so a cache never mistakes a new one for an old one.
     std::uint64_t Serial() const { return serial_; }
 

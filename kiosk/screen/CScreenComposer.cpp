@@ -1,10 +1,12 @@
 #include "kiosk/screen/CScreenComposer.h"
 
+#include "database/EmployeeLookup.h"
 #include "kiosk/screen/CBackground.h"
 #include "kiosk/screen/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace screen {
 
@@ -55,21 +57,25 @@ void DrawLike(Gdiplus::Graphics& from, Gdiplus::Graphics& to) {
 
 class LayerCanvas : public ScreenCanvas {
 public:
+    // ClearType blends towards the pixels under the text, which on a transparent layer are
+    // none: it would leave coloured fringes. Grey-scale keeps the grid fitting.
+    void UseGridFittedText() override { g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit); }
+
+    using PhotoSource = std::function<const PreparedPhoto*(const EmployeeInfo&, float)>;
+
     LayerCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts, pixels::LayerPixel* layer,
-                std::uint32_t* drawn, int width, int height, CachedPhoto& photo)
+                std::uint32_t* drawn, int width, int height, PhotoSource photos)
         : ScreenCanvas(g, W, H, fonts),
           layer_(layer),
           drawn_(drawn),
           width_(width),
           height_(height),
-          cache_(photo) {}
+          photos_(std::move(photos)) {}
 
-    void DrawPhoto(Gdiplus::Bitmap& photo, const RectF&, const RectI&) override {
-        CachedPhoto& c = cache_;
-        const bool hit = c.photo == &photo && c.photoWidth == photo.GetWidth() && c.photoHeight == photo.GetHeight() &&
-                         c.prepared.ScreenHeight() == H && !c.prepared.Empty();
-        if (!hit) c = CachedPhoto{&photo, photo.GetWidth(), photo.GetHeight(), PreparedPhoto::FromBitmap(photo, H)};
-        const PreparedPhoto& p = c.prepared;
+    bool DrawEmployeePhoto(const EmployeeInfo& employee, const RectF&) override {
+        const PreparedPhoto* prepared = photos_(employee, H);
+        if (!prepared) return false;
+        const PreparedPhoto& p = *prepared;
         g.Flush(Gdiplus::FlushIntentionSync);
         const int x1 = std::min(width_, p.X() + p.Width());
         const int y1 = std::min(height_, p.Y() + p.Height());
@@ -79,6 +85,7 @@ public:
             for (int x = p.X(); x < x1; ++x)
                 if (const std::uint32_t pixel = from[x - p.X()]; pixel >> 24) to[x] = pixels::StraightOver(pixel, to[x]);
         }
+        return true;
     }
 
     void Fill(const RectF& rect, Colour colour) override {
@@ -123,7 +130,7 @@ private:
     pixels::LayerPixel* layer_;
     std::uint32_t* drawn_;
     int width_, height_;
-    CachedPhoto& cache_;
+    PhotoSource photos_;
 };
 
 }  // namespace
@@ -173,10 +180,29 @@ bool CScreenComposer::Resize(int width, int height) {
 void CScreenComposer::PreparePhoto(const EmployeeInfo& employee) {
     ++photoGeneration_;
     photoCache_ = CachedPhoto{};
+    if (pixels_) PanelPhoto(employee, static_cast<float>(height_));
+}
+
+const PreparedPhoto* CScreenComposer::PanelPhoto(const EmployeeInfo& employee, float screenHeight) {
+    CachedPhoto& c = photoCache_;
+    const void* photo = employee.photo.get();
+    if (!c.made || c.generation != photoGeneration_ || c.photo != photo || c.screenHeight != screenHeight)
+        c = CachedPhoto{true, photoGeneration_, photo, screenHeight, MakePanelPhoto(employee, screenHeight)};
+    return c.prepared.Empty() ? nullptr : &c.prepared;
+}
+
+PreparedPhoto CScreenComposer::MakePanelPhoto(const EmployeeInfo& employee, float screenHeight) const {
+    const std::optional<PanelPhotoKey> key =
+        store_ ? PanelPhotoKeyOf(employee.photoPath, screenHeight) : std::optional<PanelPhotoKey>();
+    if (key)
+        if (std::optional<PreparedPhoto> kept = store_->Find(*key)) return std::move(*kept);
+    std::unique_ptr<Gdiplus::Bitmap> decoded;
     Gdiplus::Bitmap* photo = employee.photo.get();
-    if (!photo || !pixels_) return;
-    photoCache_ = CachedPhoto{photo, photo->GetWidth(), photo->GetHeight(),
-                              PreparedPhoto::FromBitmap(*photo, static_cast<float>(height_))};
+    if (!photo && !employee.photoPath.empty()) photo = (decoded = LoadPhoto(employee.photoPath)).get();
+    if (!photo) return PreparedPhoto{};
+    PreparedPhoto prepared = PreparedPhoto::FromBitmap(*photo, screenHeight);
+    if (key) store_->Store(*key, prepared);
+    return prepared;
 }
 
 CScreenComposer::LayerKey CScreenComposer::KeyOf(const ScreenModel& model) const {
@@ -204,7 +230,8 @@ void CScreenComposer::DrawLayer(const ScreenModel& model) {
     g.SetPageUnit(Gdiplus::UnitPixel);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
     LayerCanvas canvas(g, static_cast<float>(width_), static_cast<float>(height_), fonts_, layer_.data(),
-                       drawn_.data(), width_, height_, photoCache_);
+                       drawn_.data(), width_, height_,
+                       [this](const EmployeeInfo& employee, float H) { return PanelPhoto(employee, H); });
     DrawStateContent(canvas, model);
     g.Flush(Gdiplus::FlushIntentionSync);
 }
@@ -222,9 +249,11 @@ void CScreenComposer::Render(const ScreenModel& model) {
     }
 
     const std::uint32_t* bg = model.background ? model.background->OnScreen(width_, height_, true) : nullptr;
-    const std::uint32_t* next = bg && model.next ? model.next->OnScreen(width_, height_, false) : nullptr;
+    // A fading picture made before a resize is scaled to the screen, as the plain drawing does.
+    const std::uint32_t* next =
+        bg && model.next ? model.next->OnScreen(width_, height_, !model.next->Fits(width_, height_)) : nullptr;
     const float level = std::clamp(model.fadeLevel, 0.0f, 1.0f);
-    const std::uint32_t fade = next ? static_cast<std::uint32_t>(level * 255.0f + 0.5f) : 0;
+    const std::uint32_t fade = next ? static_cast<std::uint32_t>(std::lround(level * 255.0f)) : 0;
 
     FrameKey frame{layerGeneration_, model.background ? model.background->Serial() : 0,
                    next ? model.next->Serial() : 0, fade};

@@ -9,6 +9,7 @@
 
 #include <gdiplus.h>
 
+#include "kiosk/screen/CPanelPhotoCache.h"
 #include "kiosk/screen/PixelBlend.h"
 #include "kiosk/screen/PreparedPhoto.h"
 #include "kiosk/screen/ScreenDrawing.h"
@@ -22,11 +23,13 @@
 namespace screen {
 
 // The employee's photo as its square shows it, kept for the next states of the same
-// employee: scaling it is the slowest part of drawing a layer.
+// employee: decoding and scaling it is the slowest part of drawing a layer.
 struct CachedPhoto {
+    bool made = false;
+    unsigned generation = 0;
     const void* photo = nullptr;
-    unsigned photoWidth = 0, photoHeight = 0;
-    PreparedPhoto prepared;
+    float screenHeight = 0;
+    PreparedPhoto prepared;  // empty: no photo to show
 };
 
 class CScreenComposer {
@@ -50,8 +53,12 @@ public:
     void Render(const ScreenModel& model);
     // A new employee was found: the photo is made ready for the panel at the picture's
     // height now, so the first frame of the panel only lays it in, and the layer is drawn
-    // again. Without a picture yet the first layer with the photo prepares it.
+    // again. Without a picture yet the first layer with the photo prepares it. The photo
+    // comes from the store when it holds it for this file, else from the employee's
+    // bitmap, else from the file decoded now (then kept in the store).
     void PreparePhoto(const EmployeeInfo& employee);
+    // Where panel photos are kept between employees; none: every photo is scaled anew.
+    void SetPhotoStore(const CPanelPhotoCache* store) { store_ = store; }
     // The employee's data changed in place: the layer and the photo must be made again.
     void ForgetLayer() {
         layerValid_ = false;
@@ -81,6 +88,9 @@ private:
         }
     };
     LayerKey KeyOf(const ScreenModel& model) const;
+    // The employee's photo for the panel of a screen of this height; null for none.
+    const PreparedPhoto* PanelPhoto(const EmployeeInfo& employee, float screenHeight);
+    PreparedPhoto MakePanelPhoto(const EmployeeInfo& employee, float screenHeight) const;
     void DrawLayer(const ScreenModel& model);
     void Release();
 
@@ -100,6 +110,7 @@ private:
     unsigned layerGeneration_ = 0;
 
     CachedPhoto photoCache_;
+    const CPanelPhotoCache* store_ = nullptr;
     // One more for every employee found, so a new photo at the old one's address is drawn too.
     unsigned photoGeneration_ = 0;
 

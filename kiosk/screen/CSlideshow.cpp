@@ -58,8 +58,15 @@ void CSlideshow::OnNextPicture() {
         height = kFirstHeight;
     }
     next_ = Load(width, height);
+    nextPath_ = lastPath_;
     host_.SetTimer(kFadeTimer, 1);
     host_.SetTimer(kNextTimer, kTurnMs);
+}
+
+void CSlideshow::OnScreenSize(int width, int height) {
+    if (!next_ || width <= 0 || height <= 0 || next_->Fits(width, height)) return;
+    if (std::unique_ptr<Gdiplus::Bitmap> picture = loader_(width, height, nextPath_))
+        next_ = std::make_unique<CBackground>(std::move(picture));
 }
 
 void CSlideshow::OnFadeStep() {

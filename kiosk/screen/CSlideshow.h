@@ -58,6 +58,9 @@ public:
     void OnFadeStep();    // timer 14
     void OnNextPicture(); // timer 15
     void OnRedraw();      // timer 16
+    // The screen took a new size: a picture fading in that was made for another size is
+    // made again for this one (the screen scales it should that fail).
+    void OnScreenSize(int width, int height);
 
     // A new list from the loader: taken when it holds anything (the pending list is then
     // emptied); the position in the list is kept. True when taken.
@@ -79,6 +82,7 @@ private:
     std::vector<std::wstring> list_;
     int index_ = -1;
     std::wstring lastPath_;
+    std::wstring nextPath_;
     std::unique_ptr<CBackground> background_;
     std::unique_ptr<CBackground> next_;
     float fadeLevel_ = 0;

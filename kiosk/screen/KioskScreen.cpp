@@ -8,21 +8,12 @@ namespace screen {
 
 namespace {
 
-// Locks the window's drawing for a scope, so moving the camera window and repainting
-// come out as one change on the screen.
-class UpdateLock {
-public:
-    explicit UpdateLock(HWND window) : locked_(::LockWindowUpdate(window) != FALSE) {}
-    UpdateLock(const UpdateLock&) = delete;
-    UpdateLock& operator=(const UpdateLock&) = delete;
-    ~UpdateLock() {
-        if (locked_) ::LockWindowUpdate(nullptr);
-    }
-
-private:
-    bool locked_;
-};
-
+// No lock around a recomposition: the picture is composed off the screen and painting
+// only copies it, so nothing flickers. LockWindowUpdate would lock one window for the
+// whole system and leave every child, the live video included, without a visible region
+// on every fade step; the window's own redraw switch does the same to its children and,
+// on a top-level window, clears and sets its visible style, which can disturb a maximise
+// that is under way.
 void RenderAndInvalidate(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model) {
     PlaceCameraWindow(window, webcam);
     screen.Render(model);
@@ -41,16 +32,12 @@ void PlaceCameraWindow(HWND window, HWND webcam) {
 
 void OnScreenSize(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    UpdateLock lock(window);
     screen.Resize(width, height);
     RenderAndInvalidate(window, webcam, screen, model);
 }
 
 void RefreshScreen(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, bool updateNow) {
-    {
-        UpdateLock lock(window);
-        RenderAndInvalidate(window, webcam, screen, model);
-    }
+    RenderAndInvalidate(window, webcam, screen, model);
     if (updateNow) ::UpdateWindow(window);
 }
 

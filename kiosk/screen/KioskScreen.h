@@ -1,7 +1,7 @@
 #pragma once
 // The kiosk window's side of the screen: the picture follows the client size, every
-// refresh recomposes it with window updates locked, painting copies only what Windows
-// asks for, and the live camera window lies exactly over the employee's photo square.
+// refresh recomposes it (off the screen, so no lock is needed), painting copies only what
+// Windows asks for, and the live camera window lies exactly over the employee's photo square.
 #include "framework/Win32.h"
 
 #include "kiosk/screen/CScreenComposer.h"
@@ -16,8 +16,8 @@ void PlaceCameraWindow(HWND window, HWND webcam);
 // size (minimised) keeps the old picture.
 void OnScreenSize(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, int width, int height);
 
-// Recomposes the picture and invalidates the whole client area without erasing, with
-// window updates locked; updateNow paints at once.
+// Recomposes the picture and invalidates the whole client area without erasing; updateNow
+// paints at once.
 void RefreshScreen(HWND window, HWND webcam, CScreenComposer& screen, const ScreenModel& model, bool updateNow);
 
 // Paint: the update rectangle copied from the picture, or the icon while minimised.

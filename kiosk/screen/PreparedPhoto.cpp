@@ -31,7 +31,7 @@ std::uint32_t Mix(std::uint32_t a, std::uint32_t b, std::uint32_t pos) {
     return result;
 }
 
-std::uint32_t Position(float fraction) { return static_cast<std::uint32_t>(fraction * 255.0f + 0.5f); }
+std::uint32_t Position(float fraction) { return static_cast<std::uint32_t>(std::lround(fraction * 255.0f)); }
 
 // Where one target column (or row) samples the photo: the pixel at or left of the point,
 // the one right of it (the same one on a whole position) and how far between them.
@@ -41,13 +41,24 @@ struct Tap {
 };
 
 Tap TapAt(int target, int start, int targetLength, int photoLength) {
-    const float at = static_cast<float>(target - start) * (static_cast<float>(photoLength) / targetLength);
+    const float scale = static_cast<float>(photoLength) / static_cast<float>(targetLength);
+    const float at = static_cast<float>(target - start) * scale;
     Tap tap;
     tap.first = static_cast<int>(at);
     tap.second = at > static_cast<float>(tap.first) ? tap.first + 1 : tap.first;
     tap.pos = Position(at - static_cast<float>(tap.first));
     return tap;
 }
+
+// The block of screen pixels the photo square of a screen of this height touches.
+struct SquareBlock {
+    int x = 0, y = 0, width = 0, height = 0;
+    explicit SquareBlock(const RectF& square)
+        : x(std::max(0, static_cast<int>(std::floor(square.x)))),
+          y(std::max(0, static_cast<int>(std::floor(square.y)))),
+          width(static_cast<int>(std::ceil(square.x + square.width)) - x),
+          height(static_cast<int>(std::ceil(square.y + square.height)) - y) {}
+};
 
 bool CentreInside(int pixel, float start, float length) {
     const float centre = static_cast<float>(pixel) + 0.5f;
@@ -97,18 +108,34 @@ PreparedPhoto PreparedPhoto::FromPixels(const std::uint32_t* pixels, int width, 
     const RectF square = PhotoSquare(screenHeight);
     const RectI at =
         PhotoPlacement(square.width, square.y, static_cast<float>(width), static_cast<float>(height));
-    prepared.x_ = std::max(0, static_cast<int>(std::floor(square.x)));
-    prepared.y_ = std::max(0, static_cast<int>(std::floor(square.y)));
-    prepared.width_ = static_cast<int>(std::ceil(square.x + square.width)) - prepared.x_;
-    prepared.height_ = static_cast<int>(std::ceil(square.y + square.height)) - prepared.y_;
+    const SquareBlock block(square);
+    prepared.x_ = block.x;
+    prepared.y_ = block.y;
+    prepared.width_ = block.width;
+    prepared.height_ = block.height;
     if (prepared.width_ <= 0 || prepared.height_ <= 0) return PreparedPhoto{};
     prepared.screenHeight_ = screenHeight;
-    prepared.photoWidth_ = width;
-    prepared.photoHeight_ = height;
     prepared.pixels_.resize(static_cast<size_t>(prepared.width_) * prepared.height_);
     ScalePhoto(pixels, width, height, stride, at, square, prepared.pixels_.data(), prepared.x_, prepared.y_,
                prepared.width_, prepared.height_);
     return prepared;
+}
+
+PreparedPhoto PreparedPhoto::FromKept(int x, int y, int width, int height, float screenHeight,
+                                      std::vector<std::uint32_t> pixels) {
+    PreparedPhoto kept;
+    if (screenHeight <= 0) return kept;
+    const SquareBlock block(PhotoSquare(screenHeight));
+    if (x != block.x || y != block.y || width != block.width || height != block.height || width <= 0 ||
+        height <= 0 || pixels.size() != static_cast<size_t>(width) * height)
+        return kept;
+    kept.x_ = x;
+    kept.y_ = y;
+    kept.width_ = width;
+    kept.height_ = height;
+    kept.screenHeight_ = screenHeight;
+    kept.pixels_ = std::move(pixels);
+    return kept;
 }
 
 PreparedPhoto PreparedPhoto::FromBitmap(Gdiplus::Bitmap& photo, float screenHeight) {

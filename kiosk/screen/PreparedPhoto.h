@@ -28,6 +28,10 @@ public:
                                     float screenHeight);
     // From a 32-bit ARGB bitmap (any format GDI+ can read as ARGB); empty when it cannot be read.
     static PreparedPhoto FromBitmap(Gdiplus::Bitmap& photo, float screenHeight);
+    // One made before and kept (CPanelPhotoCache): its block and pixels as they were; empty
+    // when they do not make a block of the square of that screen height.
+    static PreparedPhoto FromKept(int x, int y, int width, int height, float screenHeight,
+                                  std::vector<std::uint32_t> pixels);
 
     bool Empty() const { return pixels_.empty(); }
     // The block of screen pixels the square touches, and its pixels (0 outside the photo
@@ -37,15 +41,12 @@ public:
     int Width() const { return width_; }
     int Height() const { return height_; }
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
-    // What it was made for.
+    // The screen height it was made for.
     float ScreenHeight() const { return screenHeight_; }
-    int PhotoWidth() const { return photoWidth_; }
-    int PhotoHeight() const { return photoHeight_; }
 
 private:
     int x_ = 0, y_ = 0, width_ = 0, height_ = 0;
     float screenHeight_ = 0;
-    int photoWidth_ = 0, photoHeight_ = 0;
     std::vector<std::uint32_t> pixels_;
 };
 

@@ -55,10 +55,15 @@ void DrawMessageIn(ScreenCanvas& c, const RectF& rect, const std::wstring& text,
 
 }  // namespace
 
-void ScreenCanvas::DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at) {
+bool ScreenCanvas::DrawEmployeePhoto(const EmployeeInfo& employee, const RectF& square) {
+    Gdiplus::Bitmap* photo = employee.photo.get();
+    if (!photo) return false;
+    const RectI at = PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
+                                    static_cast<float>(photo->GetHeight()));
     g.SetClip(ToGdiplus(square));
-    g.DrawImage(&photo, at.x, at.y, at.width, at.height);
+    g.DrawImage(photo, at.x, at.y, at.width, at.height);
     g.ResetClip();
+    return true;
 }
 
 void GdiplusCanvas::Fill(const RectF& rect, Colour colour) {
@@ -70,7 +75,7 @@ void DrawMessageScreen(ScreenCanvas& c, const std::wstring& text, Colour bandCol
     c.Fill({0, 0, static_cast<float>(static_cast<int>(c.W)), static_cast<float>(static_cast<int>(c.H))}, kDarken);
     SavedHints saved(c.g);
     c.g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    c.g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    c.UseGridFittedText();
     DrawTitle(c);
     const RectF band = BandRect(c.W, c.H);
     c.Fill(band, bandColour);
@@ -82,19 +87,12 @@ void DrawEmployeePanel(ScreenCanvas& c, const EmployeeInfo* employee) {
     const float H = c.H;
     c.Fill(PanelRect(H), kDarken);
     SavedHints saved(c.g);
-    c.g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+    c.UseGridFittedText();
     c.g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     DrawTitle(c);
 
     const RectF square = PhotoSquare(H);
-    Gdiplus::Bitmap* photo = employee ? employee->photo.get() : nullptr;
-    if (photo) {
-        c.DrawPhoto(*photo, square,
-                    PhotoPlacement(square.width, square.y, static_cast<float>(photo->GetWidth()),
-                                   static_cast<float>(photo->GetHeight())));
-    } else {
-        c.Fill(square, kPhotoMissing);
-    }
+    if (!employee || !c.DrawEmployeePhoto(*employee, square)) c.Fill(square, kPhotoMissing);
 
     const std::wstring name = employee ? employee->name : std::wstring();
     const std::wstring id = employee ? employee->employeeId : std::wstring();
@@ -145,7 +143,11 @@ void RenderScreenPlain(Gdiplus::Bitmap& picture, const ScreenModel& model, Scree
                                             {0, 0, 0, 0, 1}}};
             Gdiplus::ImageAttributes attributes;
             attributes.SetColorMatrix(&matrix);
-            g.DrawImage(&model.next->Picture(), Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel,
+            // Made for the screen's size; one made before a resize is scaled, never left short.
+            Gdiplus::Bitmap& next = model.next->Picture();
+            const int nw = static_cast<int>(next.GetWidth()), nh = static_cast<int>(next.GetHeight());
+            const bool fits = nw == w && nh == h;
+            g.DrawImage(&next, Gdiplus::Rect(0, 0, w, h), 0, 0, fits ? w : nw, fits ? h : nh, Gdiplus::UnitPixel,
                         &attributes);
         }
     } else {

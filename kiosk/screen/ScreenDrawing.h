@@ -35,8 +35,11 @@ public:
     ScreenCanvas(Gdiplus::Graphics& g, float W, float H, ScreenFonts& fonts) : g(g), W(W), H(H), fonts(fonts) {}
     virtual ~ScreenCanvas() = default;
     virtual void Fill(const RectF& rect, Colour colour) = 0;
-    // The photo at `at`, clipped to the square.
-    virtual void DrawPhoto(Gdiplus::Bitmap& photo, const RectF& square, const RectI& at);
+    // The employee's photo fitted into the square and clipped to it; false when there is
+    // none to show (the square is then black).
+    virtual bool DrawEmployeePhoto(const EmployeeInfo& employee, const RectF& square);
+    // Grid-fitted text with ClearType, as the title and the panel's texts are drawn.
+    virtual void UseGridFittedText() { g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit); }
 
     Gdiplus::Graphics& g;
     const float W;

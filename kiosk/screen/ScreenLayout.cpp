@@ -1,5 +1,7 @@
 #include "kiosk/screen/ScreenLayout.h"
 
+#include <cmath>
+
 namespace screen {
 
 namespace {
@@ -47,7 +49,7 @@ RectF BottomMessageRect(float W, float H) {
 
 CameraPlace CameraSquare(int clientHeight) {
     const double h = clientHeight;
-    return {static_cast<int>(h * 0.07), static_cast<int>(h * 0.37 + 0.5)};
+    return {static_cast<int>(h * 0.07), static_cast<int>(std::lround(h * 0.37))};
 }
 
 RectI PhotoPlacement(float S, float top, float iw, float ih) {
@@ -71,8 +73,8 @@ RectI PhotoPlacement(float S, float top, float iw, float ih) {
             h = S;
         }
     }
-    return {static_cast<int>((S - w) * 0.5f), static_cast<int>((S - h) * 0.5f + top), static_cast<int>(w + 0.5f),
-            static_cast<int>(h + 0.5f)};
+    return {static_cast<int>((S - w) * 0.5f), static_cast<int>((S - h) * 0.5f + top), static_cast<int>(std::lround(w)),
+            static_cast<int>(std::lround(h))};
 }
 
 RectI PicturePlacement(float width, float height, float iw, float ih, bool cover) {

@@ -2,6 +2,7 @@
 #include "app/EventLog.h"
 #include "framework/Handles.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/TestProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,28 @@ TEST_F(EventLogFile, LineIsLostWhileAnotherProgramHoldsTheFile) {
     const std::wstring text = ReadUtf16File(log_);
     EXPECT_EQ(text.find(L"lost line"), std::wstring::npos);
     EXPECT_NE(text.find(L"kept line\r\n"), std::wstring::npos);
+}
+
+// An exception out of a message handler, whether a posted message's or a dialog's
+// initialisation: the work log says what it was, the process ends with a code that is not
+// 0 and never returns through the system's window code (the helper's own catch says 0).
+TEST_F(EventLogFile, AnExceptionEscapingAHandlerIsLoggedAndEndsTheProcess) {
+    struct Case {
+        const wchar_t* where;
+        const wchar_t* what;
+    };
+    for (const Case& c : {Case{L"message", L"thread start"}, Case{L"dialog", L"dialog init"}}) {
+        SCOPED_TRACE(::testing::PrintToString(std::wstring(c.where)));
+        ::DeleteFileW(log_.c_str());
+        TestProcess helper;
+        ASSERT_TRUE(helper.Start(BinFolder() + L"\\app_test_escaping_handler.exe", {log_, c.where}));
+        ASSERT_TRUE(helper.WaitForExit(60000));
+        EXPECT_NE(helper.ExitCode(), 0u);
+        EXPECT_NE(helper.ExitCode(), 2u) << "the helper could not set up";
+        const std::wstring text = ReadUtf16File(log_);
+        EXPECT_NE(text.find(L"The terminal stops: an error no handler expected: "), std::wstring::npos) << text;
+        EXPECT_NE(text.find(c.what), std::wstring::npos) << text;
+    }
 }
 
 }  // namespace

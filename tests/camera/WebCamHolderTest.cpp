@@ -1,13 +1,17 @@
-// The webcam holder against the simulated cameras of tools/camera-sim: the platform's
+// The webcam holder against the simulated cameras of tools/simulators/camera-sim: the platform's
 // filter graph, grabber and renderer under Wine, fed by our source filter.
 #include "camera/CKVTWebCamHolder.h"
+#include "camera/FrameLayout.h"
 #include "camera/VideoFit.h"
 #include "framework/GdiplusSession.h"
 #include "tests/support/CameraSimControl.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include <gtest/gtest.h>
+
+#include <dshow.h>
+#include <dvdmedia.h>
 
 #include <thread>
 #include <vector>
@@ -47,6 +51,89 @@ TEST(VideoFit, CoversTheAreaCentredAndKeepsTheAspectRatio) {
     camera::VideoPlace place;
     EXPECT_FALSE(camera::FitVideoPlace(400, 400, 0, 480, place));
     EXPECT_FALSE(camera::FitVideoPlace(400, 400, 640, 0, place));
+}
+
+// Where the picture lies in a connected format's buffer, and what is no picture at all.
+TEST(FrameLayout, FollowsTheConnectedFormat) {
+    struct LayoutCase {
+        const char* name;
+        bool info2;
+        GUID subtype;
+        LONG width, height;
+        WORD bits;
+        RECT source;
+        bool known;
+        camera::FrameLayout expected;  // width, height, left, top, stride, rows, topDown
+    };
+    const LayoutCase cases[] = {
+        {"bottom-up 640x480", false, MEDIASUBTYPE_RGB24, 640, 480, 24, {}, true, {640, 480, 0, 0, 1920, 480, false}},
+        {"top-down", false, MEDIASUBTYPE_RGB24, 640, -480, 24, {}, true, {640, 480, 0, 0, 1920, 480, true}},
+        {"odd width: rows padded to 4 bytes", false, MEDIASUBTYPE_RGB24, 318, 240, 24, {}, true,
+         {318, 240, 0, 0, 956, 240, false}},
+        {"wider rows, picture in the source", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {0, 0, 640, 480}, true,
+         {640, 480, 0, 0, 2112, 480, false}},
+        {"source off the origin", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {8, 4, 648, 484}, true,
+         {704, 480, 0, 0, 2112, 480, false}},
+        {"source inside", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {8, 4, 648, 476}, true,
+         {640, 472, 8, 4, 2112, 480, false}},
+        {"VIDEOINFOHEADER2", true, MEDIASUBTYPE_RGB24, 320, -240, 24, {}, true, {320, 240, 0, 0, 960, 240, true}},
+        {"not RGB24", false, MEDIASUBTYPE_RGB32, 640, 480, 32, {}, false, {}},
+        {"24 bits named otherwise", false, MEDIASUBTYPE_RGB24, 640, 480, 16, {}, false, {}},
+        {"no width", false, MEDIASUBTYPE_RGB24, 0, 480, 24, {}, false, {}},
+        {"no height", false, MEDIASUBTYPE_RGB24, 640, 0, 24, {}, false, {}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        VIDEOINFOHEADER info{};
+        VIDEOINFOHEADER2 info2{};
+        BITMAPINFOHEADER& header = c.info2 ? info2.bmiHeader : info.bmiHeader;
+        (c.info2 ? info2.rcSource : info.rcSource) = c.source;
+        header.biSize = sizeof(header);
+        header.biWidth = c.width;
+        header.biHeight = c.height;
+        header.biBitCount = c.bits;
+        header.biCompression = BI_RGB;
+        AM_MEDIA_TYPE type{};
+        type.majortype = MEDIATYPE_Video;
+        type.subtype = c.subtype;
+        type.formattype = c.info2 ? FORMAT_VideoInfo2 : FORMAT_VideoInfo;
+        type.cbFormat = c.info2 ? sizeof(info2) : sizeof(info);
+        type.pbFormat = c.info2 ? reinterpret_cast<BYTE*>(&info2) : reinterpret_cast<BYTE*>(&info);
+        camera::FrameLayout layout;
+        ASSERT_EQ(camera::FrameLayoutOf(type, layout), c.known);
+        if (!c.known) continue;
+        EXPECT_EQ(layout.width, c.expected.width);
+        EXPECT_EQ(layout.height, c.expected.height);
+        EXPECT_EQ(layout.left, c.expected.left);
+        EXPECT_EQ(layout.top, c.expected.top);
+        EXPECT_EQ(layout.stride, c.expected.stride);
+        EXPECT_EQ(layout.rows, c.expected.rows);
+        EXPECT_EQ(layout.topDown, c.expected.topDown);
+    }
+}
+
+// A 2 x 3 picture in 4-pixel rows, bottom row first, then top row first: both come out
+// upright, the padding left behind.
+TEST(FrameLayout, CopiesThePictureUpright) {
+    for (bool topDown : {false, true}) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        const camera::FrameLayout layout{2, 3, 1, 0, 12, 3, topDown};
+        BYTE buffer[36];
+        for (int row = 0; row < 3; ++row)
+            for (int i = 0; i < 12; ++i) {
+                const int pictureRow = topDown ? row : 2 - row;
+                buffer[row * 12 + i] = static_cast<BYTE>(i >= 3 && i < 9 ? 10 * pictureRow + (i - 3) : 0xEE);
+            }
+        BYTE out[3][8] = {};
+        Gdiplus::BitmapData pixels{};
+        pixels.Width = 2;
+        pixels.Height = 3;
+        pixels.Stride = 8;
+        pixels.Scan0 = out;
+        camera::CopyUpright(buffer, layout, pixels);
+        for (int y = 0; y < 3; ++y)
+            for (int i = 0; i < 6; ++i) EXPECT_EQ(out[y][i], 10 * y + i) << y << "," << i;
+    }
 }
 
 TEST(VideoCameraCallback, HasAFixedCountAndForwardsBuffersOnlyWhenAsked) {
@@ -243,6 +330,55 @@ TEST_F(WebCamHolderTest, GrabbedFrameIsUprightAndMatchesTheCameraPicture) {
     }
 }
 
+// As real devices and renderers give them: the size, the rows and their order come from
+// the format the connection settled on, and the photo is upright, whole and no larger.
+TEST_F(WebCamHolderTest, GrabbedFrameFollowsTheConnectedFormat) {
+    struct FormatCase {
+        const char* name;
+        int width, height;
+        int firstListedWidth, firstListedHeight;
+        int rowPixels;
+        int topDown;
+    };
+    const FormatCase cases[] = {
+        {"first-listed 1280x720 not taken", 640, 480, 1280, 720, 0, 0},
+        {"first-listed 320x240 not taken", 640, 480, 320, 240, 0, 0},
+        {"width not a multiple of 4", 318, 240, 0, 0, 0, 0},
+        {"rows padded to 704 pixels", 640, 480, 0, 0, 704, 0},
+        {"odd width in padded rows", 318, 240, 0, 0, 330, 0},
+        {"top-down", 640, 480, 0, 0, 0, 1},
+        {"top-down, padded, first-listed other", 318, 240, 640, 480, 352, 1},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        area_.Reset();
+        camera_sim::CameraConfig& camera = area_->cameras[0];
+        camera.width = c.width;
+        camera.height = c.height;
+        camera.firstListedWidth = c.firstListedWidth;
+        camera.firstListedHeight = c.firstListedHeight;
+        camera.rowPixels = c.rowPixels;
+        camera.topDown = c.topDown;
+        ASSERT_EQ(Start(), 1);
+        EXPECT_EQ(holder_.FrameWidth(), c.width);
+        EXPECT_EQ(holder_.FrameHeight(), c.height);
+        std::unique_ptr<Gdiplus::Bitmap> frame = WaitForFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->GetWidth(), static_cast<UINT>(c.width));
+        EXPECT_EQ(frame->GetHeight(), static_cast<UINT>(c.height));
+        EXPECT_EQ(MismatchedPixels(*frame), 0);
+        Gdiplus::Color topLeft, topRight, bottomRight;
+        frame->GetPixel(0, 0, &topLeft);
+        frame->GetPixel(c.width - 1, 0, &topRight);
+        frame->GetPixel(c.width - 1, c.height - 1, &bottomRight);
+        EXPECT_EQ(topLeft.GetValue(), 0xFFFFFF00u);  // yellow: upright
+        EXPECT_EQ(topRight.GetValue(), 0xFFFF0000u);  // red: no padding in the picture
+        EXPECT_EQ(bottomRight.GetValue(), 0xFF404040u);
+        holder_.StopCapture();
+        ASSERT_TRUE(NothingLeftRunning());
+    }
+}
+
 TEST_F(WebCamHolderTest, PictureMovesWhileCaptureRuns) {
     ASSERT_EQ(Start(), 1);
     ASSERT_NE(WaitForFrame(), nullptr);
@@ -296,8 +432,8 @@ TEST_F(WebCamHolderTest, StartWhileRunningRestartsFromScratch) {
 }
 
 TEST_F(WebCamHolderTest, OnlyTheFirstCameraOfTheCategoryIsUsed) {
-    area_->cameras[0] = camera_sim::CameraConfig{640, 480, 66, 0, 0, 0};
-    area_->cameras[1] = camera_sim::CameraConfig{320, 240, 66, 0, 0, 0};
+    area_->cameras[0] = camera_sim::CameraConfig{640, 480, 66, 0, 0, 0, 0, 0, 0, 0, 0};
+    area_->cameras[1] = camera_sim::CameraConfig{320, 240, 66, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_TRUE(sim_.Register(2));
     const CLSID first = testing_support::FirstVideoInputClass();
     const int expected = first == camera_sim::CameraClassId1 ? 1 : first == camera_sim::CameraClassId2 ? 2 : 0;
@@ -351,6 +487,35 @@ TEST_F(WebCamHolderTest, CameraUnregisteredWhileRunningIsNoLongerPresent) {
 }  // namespace
 
 namespace {
+
+// The kiosk's thread has COM already: each start's call answers S_FALSE and still counts,
+// so every stop gives one back, the retries of a camera in use too.
+TEST_F(WebCamHolderTest, StartsOnAThreadWithComLeaveItsCountAsTheyFoundIt) {
+    HRESULT own = E_FAIL, afterAll = E_FAIL;
+    std::vector<int> starts;
+    std::thread worker([&] {
+        own = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        const HWND parent = ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
+                                              nullptr, nullptr);
+        {
+            CKVTWebCamHolder holder;
+            holder.Create(parent);
+            for (int i = 0; i < 3; ++i) starts.push_back(holder.StartCapture(100, 100, holder.GetSafeHwnd()));
+            area_->cameras[0].refuseStart = camera_sim::RefuseAtConnection;
+            for (int i = 0; i < 3; ++i) starts.push_back(holder.StartCapture(100, 100, holder.GetSafeHwnd()));
+            holder.StopCapture();
+            holder.DestroyWindow();
+        }
+        ::DestroyWindow(parent);
+        ::CoUninitialize();  // the thread's own: the last count
+        afterAll = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        ::CoUninitialize();
+    });
+    worker.join();
+    EXPECT_EQ(own, S_OK);
+    EXPECT_EQ(starts, (std::vector<int>{1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(afterAll, S_OK) << "a start left a count behind";
+}
 
 // A start on a thread without COM initialises it and the stop gives it back, once.
 TEST_F(WebCamHolderTest, ComIsGivenBackOnlyByTheStartThatTookItFirst) {

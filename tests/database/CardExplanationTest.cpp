@@ -1,6 +1,6 @@
 // The administrator's "why is this card not found?" command: one finding per index record
 // that carries the card, told from the terminal's own lookup.
-#include "tools/indexer/CardExplanation.h"
+#include "admin/indexer/CardExplanation.h"
 
 #include "framework/Handles.h"
 #include "storage/FolderListing.h"

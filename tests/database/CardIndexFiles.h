@@ -1,6 +1,6 @@
 #pragma once
 // Card index files and folders for the database tests.
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "database/CardIndex.h"
 #include "database/CardIndexFormat.h"
 #include "tests/database/CardIndexFiles.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <gtest/gtest.h>
 

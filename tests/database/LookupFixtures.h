@@ -4,7 +4,7 @@
 #include "database/ConnectionItem.h"
 #include "database/IConnectionList.h"
 #include "framework/GdiplusSession.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <memory>
 #include <string>

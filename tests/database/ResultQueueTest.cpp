@@ -3,17 +3,25 @@
 #include "database/CResultQueue.h"
 
 #include "storage/CKVTKeyFile.h"
+#include "storage/FileOperations.h"
+#include "storage/FolderListing.h"
 #include "tests/database/CardIndexFiles.h"
 #include "tests/database/LookupFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+static size_t CountFiles(const std::wstring& pattern) {
+    return ForEachEntry(pattern, [](const WIN32_FIND_DATAW&) { return true; });
+}
 
 namespace {
 
 class ResultQueue : public ::testing::Test {
 protected:
     QueuedResult Result(const wchar_t* stamp, float alcohol) const {
-        return QueuedResult{database_.path(), L"Иванов", stamp, alcohol, {}, {}};
+        return QueuedResult{database_.path(), L"Иванов", stamp, alcohol, {}, {}, {}};
     }
     std::wstring Profile() const { return database_ / L"Иванов\\patient.profile"; }
     std::wstring Value(const wchar_t* key) const { return ProfileValue(Profile(), key); }
@@ -152,8 +160,105 @@ TEST_F(ResultQueue, APositiveResultGetsTheDataFilesItsTestCouldNotWrite) {
     EXPECT_NE(::GetFileAttributesW((data + L".quodex").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Value(L"QuodexUserRestrictQuantity"), L"<missing>") << "counted once, by the save that stamped it";
 
-    QueuedResult gone{database_.path(), L"Нет такой папки", L"10032027091500", kAlcoholBad, {}, {}};
+    QueuedResult gone{database_.path(), L"Нет такой папки", L"10032027091500", kAlcoholBad, {}, {}, {}};
     EXPECT_EQ(ApplyQueuedResult(gone, quick_), QueuedApply::NotSaved);
+}
+
+// A result whose profile save succeeded but whose entry was left (a kill before the
+// delete, a delete that failed) is recognised by its identity even after a later positive
+// test has replaced every date: counted once.
+TEST_F(ResultQueue, AResultAppliedBeforeIsRecognisedByItsIdentityAfterALaterTest) {
+    WriteProfile({{L"Name", L"Иванов Иван"}, {L"QuodexUserRestrictQuantity", L"2"}});
+    QueuedResult first = Result(L"10032027091500", kAlcoholBad);
+    first.identity = NewResultIdentity(first.stamp);
+    QueuedResult later = Result(L"10032027101500", kAlcoholBad);
+    later.identity = NewResultIdentity(later.stamp);
+    EXPECT_NE(first.identity, later.identity);
+    EXPECT_EQ(ApplyQueuedResult(first, quick_), QueuedApply::Saved);
+    EXPECT_EQ(ApplyQueuedResult(later, quick_), QueuedApply::Saved);
+    EXPECT_EQ(ApplyQueuedResult(first, quick_), QueuedApply::AlreadyApplied);
+    EXPECT_EQ(ApplyQueuedResult(later, quick_), QueuedApply::AlreadyApplied);
+    EXPECT_EQ(Value(L"QuodexUserRestrictQuantity"), L"4");
+    EXPECT_EQ(Value(L"EbrodexDate"), L"10032027101500");
+    EXPECT_EQ(Value(L"QuodexDate"), L"10032027101500");
+    EXPECT_EQ(Value(L"Name"), L"Иванов Иван");
+}
+
+// The profile remembers the newest identities only, so that it does not grow without end.
+TEST_F(ResultQueue, TheProfileRemembersTheNewestIdentities) {
+    WriteProfile({{L"Name", L"Иванов Иван"}});
+    std::vector<QueuedResult> results;
+    for (unsigned n = 0; n < kAppliedResultsKept + 3; ++n) {
+        QueuedResult result = Result(L"10032027091500", kAlcoholGood);
+        result.identity = NewResultIdentity(result.stamp);
+        ASSERT_EQ(ApplyQueuedResult(result, quick_), QueuedApply::Saved);
+        results.push_back(result);
+    }
+    const std::wstring remembered = Value(L"EbrodexResults");
+    EXPECT_EQ(std::count(remembered.begin(), remembered.end(), L',') + 1, static_cast<long>(kAppliedResultsKept));
+    EXPECT_EQ(remembered.find(results[2].identity), std::wstring::npos);
+    EXPECT_EQ(remembered.substr(remembered.size() - results.back().identity.size()), results.back().identity);
+}
+
+// Queue files are input from disk: texts that would lead the terminal's writes out of the
+// database folder, or a photo from anywhere, set the entry aside; nothing is acted on.
+TEST_F(ResultQueue, EntriesThatCannotBeTrustedAreSetAsideWithTheReason) {
+    const std::wstring folder = data_ / L"ResultQueue";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const std::wstring outside = data_ / L"outside.png";
+    ASSERT_TRUE(WriteBytes(outside, "not ours"));
+    const struct {
+        const char* name;
+        const wchar_t* employee;
+        const wchar_t* stamp;
+        std::wstring photo;
+        const wchar_t* why;
+    } cases[] = {
+        {"up and out", L"..\\..\\Windows", L"10032027091500", L"", L"leads out"},
+        {"a drive", L"C:\\Windows", L"10032027091500", L"", L"leads out"},
+        {"forward slashes", L"a/../../b", L"10032027091500", L"", L"leads out"},
+        {"empty", L"", L"10032027091500", L"", L"leads out"},
+        {"a photo elsewhere", L"Иванов", L"10032027091500", outside, L"outside the queue"},
+        {"a photo up and out", L"Иванов", L"10032027091500", folder + L"\\..\\outside.png", L"outside the queue"},
+        {"no stamp", L"Иванов", L"yesterday", L"", L"no test stamp"},
+    };
+    for (const auto& c : cases) {
+        QueuedResult result{database_.path(), c.employee, c.stamp, kAlcoholBad, {}, c.photo, L"id"};
+        ASSERT_TRUE(queue_.Add(result)) << c.name;
+    }
+    ASSERT_TRUE(WriteBytes(folder + L"\\broken.result", "\x5e"));
+    std::vector<std::wstring> setAside;
+    EXPECT_TRUE(queue_.List(&setAside).empty());
+    EXPECT_TRUE(queue_.IsEmpty());
+    ASSERT_EQ(setAside.size(), std::size(cases) + 1);
+    for (const auto& c : cases) {
+        EXPECT_TRUE(std::any_of(setAside.begin(), setAside.end(),
+                                [&](const std::wstring& line) { return line.find(c.why) != std::wstring::npos; }))
+            << c.name;
+    }
+    EXPECT_EQ(ReadBytes(outside), "not ours");
+    EXPECT_FALSE(PathExists(database_ / L"Иванов")) << "nothing written for them";
+    EXPECT_EQ(CountFiles(folder + L"\\*.aside"), std::size(cases) + 1) << "kept for a look";
+}
+
+// A photo kept for a result that never reached the queue (the terminal ended between the
+// two) is deleted; one a queued or held result names stays, and so do the entry's own.
+TEST_F(ResultQueue, PhotosNoResultNamesAreDeleted) {
+    const std::wstring folder = data_ / L"ResultQueue";
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    for (const wchar_t* name : {L"\\queued.ebrodex.png", L"\\held.ebrodex.png", L"\\orphan.ebrodex.png"})
+        ASSERT_TRUE(WriteBytes(folder + name, "photo"));
+    ASSERT_TRUE(WriteBytes(folder + L"\\a.result.1-2.~kvt", "half"));
+    QueuedResult queued = Result(L"10032027091500", kAlcoholGood);
+    queued.photo = folder + L"\\queued.ebrodex.png";
+    ASSERT_TRUE(queue_.Add(queued));
+    QueuedResult held = Result(L"10032027091600", kAlcoholGood);
+    held.photo = folder + L"\\held.ebrodex.png";
+    const std::vector<std::wstring> deleted = queue_.DeleteOrphans({held});
+    EXPECT_EQ(deleted, (std::vector<std::wstring>{folder + L"\\a.result.1-2.~kvt", folder + L"\\orphan.ebrodex.png"}));
+    EXPECT_TRUE(PathExists(queued.photo));
+    EXPECT_TRUE(PathExists(held.photo));
+    EXPECT_EQ(queue_.List().size(), 1u);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The device-manager control's host against the stand-in control
-// (tools/devmgr-sim), registered in the test prefix for this run: hosting in
+// (tools/simulators/devmgr-sim), registered in the test prefix for this run: hosting in
 // place, methods by dispatch ID, events 1 and 6 on the kiosk's thread, the
 // not-installed cases and a teardown that leaves nothing behind.
 #include "devices/CKVTControlHost.h"
@@ -8,7 +8,7 @@
 #include "devices/DeviceTags.h"
 #include "tests/devices/DevMgrSimRegistration.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/devmgr-sim/DevMgrSimArea.h"
+#include "tools/simulators/devmgr-sim/DevMgrSimArea.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-// Registering the stand-in device-manager control (tools/devmgr-sim) in the
+// Registering the stand-in device-manager control (tools/simulators/devmgr-sim) in the
 // test prefix the way an installer would, with regsvr32. Whoever registers it
 // holds the "kiosk" resource lock and unregisters it before letting go: the
 // kiosk's end-to-end runs expect no control unless they register it themselves.

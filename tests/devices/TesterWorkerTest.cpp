@@ -3,6 +3,7 @@
 #include "tests/support/TesterSimControl.h"
 
 #include "devices/CTesterWorker.h"
+#include "framework/WindowNotice.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +28,10 @@ struct Notice {
     std::int32_t lamp;  // lastLamp as the window saw it while handling the notice
 };
 
-// A message-only window that records every WM_ALCO_LAMP it is sent.
+// The notice the worker's callback sends here, as the kiosk's sends its own.
+constexpr UINT kLampNotice = WM_APP + 33;
+
+// A message-only window that records every lamp notice it is sent.
 class NoticeWindow {
 public:
     explicit NoticeWindow(const std::atomic<std::int32_t>& lastLamp) : lastLamp_(lastLamp) {
@@ -55,7 +59,7 @@ private:
             ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
         auto* self = reinterpret_cast<NoticeWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_ALCO_LAMP && self) {
+        if (message == kLampNotice && self) {
             self->notices_.push_back({Clock::now(), self->lastLamp_.load()});
             return 1;
         }
@@ -95,7 +99,9 @@ protected:
     void StartWorker() {
         stopTester.store(false);
         job = std::async(std::launch::async,
-                         CTesterWorker(tester, window.Handle(), stopTester, testerPresent, lastLamp));
+                         CTesterWorker(
+                             tester, [hwnd = window.Handle()] { fw::SendNotice(hwnd, kLampNotice); }, stopTester,
+                             testerPresent, lastLamp));
     }
     bool StopWorker() {
         if (!job.valid()) return true;

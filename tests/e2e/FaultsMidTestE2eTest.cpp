@@ -5,7 +5,7 @@
 #include "database/ConnectionFiles.h"
 #include "tests/e2e/KioskWithDevices.h"
 #include "tests/support/CameraSimControl.h"
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "tests/devices/DevMgrSimRegistration.h"
 #include "tests/e2e/KioskWithDevices.h"
 #include "framework/GdiplusSession.h"
-#include "tools/camera-sim/CameraSimArea.h"
-#include "tools/devmgr-sim/DevMgrSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
+#include "tools/simulators/devmgr-sim/DevMgrSimArea.h"
 #include "tests/support/CameraSimControl.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "tests/e2e/KioskWithDevices.h"
 #include "tests/support/CameraSimControl.h"
-#include "tools/camera-sim/CameraSimArea.h"
+#include "tools/simulators/camera-sim/CameraSimArea.h"
 #include "tools/probes/ProcessFigures.h"
 
 #include <gtest/gtest.h>

@@ -534,4 +534,23 @@ TEST_F(TestFlow, AQueuedResultOlderThanTheProfilesLastTestDoesNotOverwriteIt) {
     EXPECT_EQ(ProfileValue(Profile(kIvanov), L"Name"), L"Иванов Иван Иванович");
 }
 
+// A red result this terminal queued because its profile was held: once the hold is gone
+// the same card at once is a repeat test inside the block period, whether or not the
+// queue's retry (which the search's connection check starts) has saved the result yet.
+TEST_F(TestFlow, ARedResultStillQueuedBlocksTheSameCardAtOnce) {
+    logPollMs_ = 250;
+    const std::wstring stamp = QueueAResult(kIvanov, kIvanovCard, "lamp red", L"RESULT = NOT ADMITTED");
+    ASSERT_TRUE(IsRecentStamp(stamp));
+    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+    ReleaseProfile(kIvanov);
+    ASSERT_NE(ProfileValue(Profile(kIvanov), L"EbrodexDate"), stamp) << "not saved before the card";
+    SetTesters("lamp green");
+    Present(kIvanovCard);
+    ASSERT_TRUE(LogShows({L"Card ID found"}));
+    EXPECT_EQ(FirstOf({L"SetActiveState: StateUserBlocked", L"SetActiveState: StateReadAlco"}), 0);
+    ASSERT_TRUE(WaitUntil([&] { return FilesIn(QueueFolder(), L"*.result").empty(); }, 90000, 500));
+    EXPECT_EQ(ProfileValue(Profile(kIvanov), L"EbrodexDate"), stamp);
+    EXPECT_EQ(ProfileValue(Profile(kIvanov), L"QuodexUserRestrictQuantity"), L"1");
+}
+
 }  // namespace

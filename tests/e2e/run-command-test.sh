@@ -2,7 +2,8 @@
 # The main command (tools/run.sh), in a Wine prefix and on a virtual display of its own:
 # its default run rehearses every visit of tools/demo/visits.txt with the expected
 # verdicts; however it ends (its time is up, Ctrl-C), nothing it started is left running;
-# a display and Wine server that ran before it still run after it.
+# a display and Wine server that ran before it still run after it; setup mode shows the
+# setup dialog.
 #   run-command-test.sh <build tree>
 set -euo pipefail
 set -m  # every background run gets its own process group with Ctrl-C (SIGINT) not ignored
@@ -16,7 +17,7 @@ number=$(( $(sed -n 's/^EBX_DISPLAY:[A-Z]*=://p' "$tree/CMakeCache.txt") + 1000 
 while [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ]; do number=$((number + 1)); done
 unset DISPLAY
 export EBX_RUN_PREFIX=$prefix EBX_RUN_DISPLAY=:$number EBX_RUN_DIR=$work EBX_RUN_SECONDS=6
-prefix_tool() { env WINEPREFIX="$prefix" DISPLAY=":$number" "$root/tools/wine-prefix.sh" "$@"; }
+prefix_tool() { env WINEPREFIX="$prefix" DISPLAY=":$number" "$root/tools/harness/wine-prefix.sh" "$@"; }
 
 marked() {
   local entry
@@ -122,4 +123,11 @@ env "$mark" "$root/tools/run.sh" >"$work/beside.log" 2>&1 || fail "run beside ot
 expect_kiosk_ran "run beside others"
 [ "$(prefix_tool running)" = "$before" ] || fail "run beside others: had $before, left $(prefix_tool running)"
 wait_until 10 nothing_marked || fail "run beside others: left behind: $(ps -o pid=,comm= -p "$(marked | paste -sd,)" | tr '\n' ' ')"
+prefix_tool stop server display
+
+# 4. Setup mode: no visits, a screenshot every 3 s for its time, then it ends as the others do.
+rm -rf "$work/screenshots"
+env "$mark" EBX_RUN_ARGS=/setup "$root/tools/run.sh" >"$work/setup.log" 2>&1 || fail "setup run: exit status $?"
+compgen -G "$work/screenshots/*-setup.png" >/dev/null || fail "setup run: no screenshot of the setup dialog"
+expect_nothing_left "setup run"
 echo "PASS"

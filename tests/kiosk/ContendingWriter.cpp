@@ -14,6 +14,7 @@
 #include "framework/WideFormat.h"
 #include "kiosk/CTestRecorder.h"
 #include "storage/CKVTKeyFile.h"
+#include "tests/kiosk/HelperProcessParts.h"
 
 #include <cstdlib>
 #include <memory>
@@ -23,40 +24,9 @@
 
 namespace {
 
-class Report {
-public:
-    explicit Report(const std::wstring& path)
-        : file_(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    void Line(const std::wstring& text) {
-        const std::string line = fw::ToCodePage(text + L"\r\n", CP_UTF8);
-        DWORD written = 0;
-        ::WriteFile(file_.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        ::FlushFileBuffers(file_.get());
-    }
-
-private:
-    fw::UniqueFile file_;
-};
-
-// A camera that always has a small frame: the photo is written at the frame's own size.
-class StillCamera : public IKioskCamera {
-public:
-    bool IsRunning() const override { return true; }
-    bool IsCameraPresent() override { return true; }
-    bool StartCapture(int, int, HWND) override { return true; }
-    void StopCapture() override {}
-    void Show(bool) override {}
-    std::unique_ptr<Gdiplus::Bitmap> GrabFrame() override {
-        auto frame = std::make_unique<Gdiplus::Bitmap>(64, 48, PixelFormat32bppARGB);
-        Gdiplus::Graphics(frame.get()).Clear(Gdiplus::Color(0xFF336699));
-        return frame;
-    }
-};
-
 std::wstring EmployeeFolder(long n) { return fw::Format(L"e%ld", n); }
 
-int RunTerminal(const std::wstring& database, Report& report, long first, long count, long tests,
+int RunTerminal(const std::wstring& database, ReportFile& report, long first, long count, long tests,
                 unsigned long seed, long generation) {
     fw::GdiplusSession gdiplus;
     gdiplus.Startup(false);
@@ -95,7 +65,7 @@ int RunTerminal(const std::wstring& database, Report& report, long first, long c
 
 constexpr wchar_t kOtherKey[] = L"OtherProgramMark";
 
-int RunOther(const std::wstring& database, Report& report, long employees, long rounds) {
+int RunOther(const std::wstring& database, ReportFile& report, long employees, long rounds) {
     std::vector<long> last(static_cast<size_t>(employees), -1);
     long reverts = 0;
     for (long round = 0; round < rounds; ++round) {
@@ -127,7 +97,7 @@ int wmain(int argc, wchar_t** argv) {
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     if (argc < 4) return 2;
     const std::wstring part = argv[1];
-    Report report(argv[3]);
+    ReportFile report(argv[3]);
     if (part == L"terminal" && argc == 9) {
         return RunTerminal(argv[2], report, std::wcstol(argv[4], nullptr, 10), std::wcstol(argv[5], nullptr, 10),
                            std::wcstol(argv[6], nullptr, 10), std::wcstoul(argv[7], nullptr, 10),

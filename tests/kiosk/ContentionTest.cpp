@@ -227,4 +227,36 @@ TEST_F(Contention, KilledTerminalsTearNothingAndLoseNothingReported) {
     std::cout << "terminals killed 40, the other program's values found reverted " << reports.reverts << "\n";
 }
 
+// Two terminals test the same employee at the same moments, 100 times each: every positive
+// test is counted, because each save decides the counter on what it finds under its hold,
+// not on what its terminal read before another terminal's save.
+TEST_F(Contention, TwoTerminalsTestingOneEmployeeCountEveryPositive) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed_);
+    constexpr long kRounds = 100;
+    TestProcess terminals[2];
+    for (long t = 0; t < 2; ++t) {
+        // Both on the first employee; the generation gives each terminal stamps of its own.
+        ASSERT_TRUE(terminals[t].Start(WriterExe(), {L"terminal", database_.path(), Report(L"t" + std::to_wstring(t)),
+                                                     L"0", L"1", std::to_wstring(kRounds), std::to_wstring(seed_ + t),
+                                                     std::to_wstring(t)}));
+    }
+    for (auto& terminal : terminals) ASSERT_TRUE(terminal.WaitForExit(kRunTimeoutMs));
+    const Reports reports = ReadReports();
+    const auto found = reports.tests.find(EmployeeFolder(0));
+    ASSERT_NE(found, reports.tests.end());
+    long reds = 0;
+    std::wstring lastStamp, lastRed;  // the second terminal's stamps are the later ones
+    for (const auto& [sequence, test] : found->second) {
+        EXPECT_TRUE(test.saved && !test.failed) << WideToUtf8(test.stamp);
+        reds += test.red;
+        lastStamp = test.stamp;
+        if (test.red) lastRed = test.stamp;
+    }
+    EXPECT_EQ(found->second.size(), static_cast<size_t>(2 * kRounds));
+    EXPECT_EQ(ProfileValue(Profile(0), L"QuodexUserRestrictQuantity"), std::to_wstring(reds));
+    EXPECT_EQ(ProfileValue(Profile(0), L"EbrodexDate"), lastStamp);
+    EXPECT_EQ(ProfileValue(Profile(0), L"QuodexDate"), lastRed);
+    EXPECT_TRUE(IsWholeProfile(ReadFileBytes(Profile(0))));
+}
+
 }  // namespace

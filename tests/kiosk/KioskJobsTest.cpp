@@ -1,18 +1,23 @@
 // The kiosk's background-job protocol: start, stop flag, brief waits, the wait on
 // release, notices sent with a time-out, and the hand-over of the picture list.
 #include "kiosk/CBackgroundJob.h"
+#include "kiosk/CJobSet.h"
 #include "kiosk/CJobSlot.h"
 #include "kiosk/CQueuedResultsJob.h"
 
-#include "app/WindowMessages.h"
+#include "kiosk/KioskMessages.h"
+#include "app/EventLog.h"
 #include "framework/CWnd.h"
 #include "framework/WindowNotice.h"
+#include "storage/CKVTKeyFile.h"
+#include "tests/app/TerminalLog.h"
 #include "tests/database/CardIndexFiles.h"
 #include "tests/database/LookupFixtures.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -89,6 +94,30 @@ TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
     EXPECT_GE(waited, 900);
     EXPECT_LT(waited, 5000);
     ::DestroyWindow(window);
+}
+
+// Shutting down: the second job is asked to stop while the first still winds down
+// (here the first waits for the second to have seen its stop), and WaitAll ends both.
+TEST(KioskJobSet, EveryJobIsAskedToStopBeforeAnyIsWaitedFor) {
+    CJobSlot first, second;
+    std::atomic<bool> secondStopped{false}, firstSawSecondStop{false};
+    first.Start([&] {
+        while (!first.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        firstSawSecondStop = testing_support::WaitUntil([&] { return secondStopped.load(); }, 5000, 1);
+    });
+    second.Start([&] {
+        while (!second.StopFlag().load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        secondStopped = true;
+    });
+    CJobSet jobs;
+    jobs.Add(first);
+    jobs.Add(second);
+
+    jobs.StopAll(20000);
+    jobs.WaitAll();
+    EXPECT_TRUE(firstSawSecondStop.load());
+    EXPECT_FALSE(first.HasJob());
+    EXPECT_FALSE(second.HasJob());
 }
 
 TEST(KioskBackgroundJob, FirstListIsTakenByWaiting) {
@@ -222,15 +251,21 @@ public:
     int saved = 0;
 };
 
-TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
-    TestFolder database(L"queued-job-db"), data(L"queued-job-data");
-    ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
-    ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
-    CQueuedResultsJob job(data / L"ResultQueue");
-    ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}}));
-    QueueWindow window(job);
-    ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+// One queued red result for "emp" of a database, and a window on this thread to tell.
+class KioskQueuedResults : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::CreateDirectoryW((database / L"emp").c_str(), nullptr);
+        ASSERT_TRUE(WritePatientProfile(database / L"emp", {{L"EbrodexDate", L"01012027080000"}}));
+        ASSERT_TRUE(job.Queue({database.path(), L"emp", L"10032027091500", kAlcoholBad, {}, {}, {}}));
+        ASSERT_TRUE(window.CreateEx(0, L"Static", L"", WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0));
+    }
+    TestFolder database{L"queued-job-db"}, data{L"queued-job-data"};
+    CQueuedResultsJob job{data / L"ResultQueue"};
+    QueueWindow window{job};
+};
 
+TEST_F(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     job.Retry({L"X:\\elsewhere"}, window.GetSafeHwnd(), {10, 10});
     job.Wait();
     EXPECT_FALSE(job.IsEmpty()) << "its database was not available";
@@ -245,15 +280,23 @@ TEST(KioskQueuedResults, ASavedResultIsToldToTheWindowAndLeavesTheQueue) {
     EXPECT_EQ(ProfileValue(database / L"emp\\patient.profile", L"QuodexUserRestrictQuantity"), L"1");
 }
 
+// Each save writes a log line when the window hears of it: a window thread busy for
+// longer than a sent notice waits must still hear of it once it handles messages again.
+TEST_F(KioskQueuedResults, ASaveWhileTheWindowIsBusyIsToldOnceItHandlesMessagesAgain) {
+    job.Retry({database.path()}, window.GetSafeHwnd(), {10, 10});
+    job.Wait();  // busy: no message is handled until the job has ended
+    ASSERT_TRUE(ListWindow::PumpUntil([&] { return window.saved == 1; }));
+}
+
 // A result the data folder cannot take is held, counts as waiting, and is written to
 // the queue once the folder can be written (here a file stood where the queue's folder goes).
-TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
+TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     TestFolder data(L"queued-held-data");
     ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");
     EXPECT_TRUE(job.IsEmpty());
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}}));
-    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}, {}}));
+    EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091600", kAlcoholBad, {}, {}, {}}));
     EXPECT_FALSE(job.IsEmpty()) << "held results wait too";
     EXPECT_EQ(job.QueueHeldBack(), 0);
     ASSERT_TRUE(::DeleteFileW((data / L"ResultQueue").c_str()));
@@ -263,6 +306,71 @@ TEST(KioskQueuedResults, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     ASSERT_EQ(queued.size(), 2u);
     EXPECT_EQ(queued[0].stamp, L"10032027091500");
     EXPECT_EQ(queued[1].alcoholState, kAlcoholBad);
+}
+
+// Hostile entries in the queue's folder (as another program or a damaged disk could leave
+// them): an employee folder that leads out of the database folder onto a real profile,
+// a photo named anywhere. The retry acts on none of them, touches nothing outside the
+// database and queue folders, and the work log says why each was set aside.
+TEST(KioskQueuedResults, HostileEntriesAreSetAsideWithAWorkLogLineAndNothingIsTouched) {
+    using testing_support::FileExists;
+    using testing_support::ReadFileBytes;
+    using testing_support::WideToUtf8;
+    TestFolder root(L"queued-hostile");
+    const std::wstring database = root / L"db", queueFolder = root / L"data\\ResultQueue";
+    ::CreateDirectoryW(database.c_str(), nullptr);
+    ::CreateDirectoryW((root / L"data").c_str(), nullptr);
+    ::CreateDirectoryW(queueFolder.c_str(), nullptr);
+    ASSERT_TRUE(WritePatientProfile(root / L"outside", {{L"Name", L"Чужой"}}));
+    const std::string outsideProfile = ReadFileBytes(root / L"outside\\patient.profile");
+    ASSERT_TRUE(WriteBytes(root / L"victim.png", "not a kept photo"));
+    ASSERT_TRUE(WritePatientProfile(database + L"\\emp", {{L"Name", L"Свой"}}));
+    const std::string ownProfile = ReadFileBytes(database + L"\\emp\\patient.profile");
+    const struct {
+        const wchar_t* employee;
+        std::wstring photo;
+        const wchar_t* why;
+    } entries[] = {
+        {L"..\\outside", L"", L"the employee folder leads out of the database folder"},
+        {L"emp", root / L"victim.png", L"the photo lies outside the queue's folder"},
+    };
+    int n = 0;
+    for (const auto& entry : entries) {
+        CKVTKeyFile file;
+        const std::wstring path = queueFolder + L"\\hostile" + std::to_wstring(++n) + L".result";
+        file.Open(path, 0, 0);
+        for (const auto& [key, value] : {std::pair<const wchar_t*, std::wstring>{L"DatabaseFolder", database},
+                                         {L"EmployeeFolder", entry.employee},
+                                         {L"EbrodexDate", L"10032027091500"},
+                                         {L"AlcoholState", L"1"},
+                                         {L"Photo", entry.photo},
+                                         {L"Result", L"x"}})
+            if (!value.empty()) file.SetValue(key, value, CKVTKeyFile::PlainMarker);
+        ASSERT_TRUE(file.Save());
+    }
+    const std::wstring log = root / L"Ebrodex.log";
+    OpenLog(log);
+    CQueuedResultsJob job(queueFolder);
+    job.Retry({database}, nullptr, {1, 1});
+    job.Wait();
+    const std::vector<std::wstring> lines = terminal_log::Messages(log);
+    LogPath.clear();
+
+    EXPECT_TRUE(job.IsEmpty());
+    EXPECT_EQ(ReadFileBytes(root / L"outside\\patient.profile"), outsideProfile);
+    EXPECT_FALSE(FileExists(root / L"outside\\10032027091500.quodex"));
+    EXPECT_EQ(ReadFileBytes(root / L"victim.png"), "not a kept photo");
+    EXPECT_EQ(ReadFileBytes(database + L"\\emp\\patient.profile"), ownProfile);
+    EXPECT_FALSE(FileExists(database + L"\\emp\\10032027091500.ebrodex.png"));
+    n = 0;
+    for (const auto& entry : entries) {
+        const std::wstring path = queueFolder + L"\\hostile" + std::to_wstring(++n) + L".result";
+        EXPECT_NE(std::find(lines.begin(), lines.end(),
+                            L"A queued result was set aside, it cannot be trusted: " + path + L": " + entry.why),
+                  lines.end())
+            << WideToUtf8(entry.why);
+        EXPECT_TRUE(FileExists(path + L".aside"));
+    }
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include "database/TestStamp.h"
 #include "devices/LampReply.h"
 #include "framework/GdiplusSession.h"
+#include "framework/Handles.h"
 #include "framework/OleDate.h"
+#include "kiosk/CQueuedResultsJob.h"
 #include "kiosk/IKioskCamera.h"
 #include "tests/app/TerminalLog.h"
 #include "tests/database/CardIndexFiles.h"
@@ -247,6 +249,73 @@ TEST_F(TestRecorderTest, DataFilesThatCannotBeWrittenStillRegisterTheVerdict) {
     EXPECT_TRUE(TakeLog().empty());
     recorder_.BeginTest();
     EXPECT_FALSE(recorder_.DataFilesMissing());
+}
+
+// The result is on disk in the queue before anything of it goes into the profile, so a
+// terminal ended during the save's rounds loses nothing; once the profile and the folder
+// hold everything the entry goes. A profile that cannot be saved leaves it queued.
+TEST_F(TestRecorderTest, TheResultIsQueuedBeforeItsSaveAndLeavesOnceInPlace) {
+    CQueuedResultsJob queue(log_ / L"ResultQueue");
+    recorder_.SetQueue(&queue);
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampRed, kRed));
+    std::vector<QueuedResult> pending = queue.Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].stamp, kStamp);
+    EXPECT_EQ(pending[0].alcoholState, kAlcoholBad);
+    EXPECT_EQ(pending[0].identity, recorder_.Current().identity);
+    EXPECT_EQ(pending[0].identity.rfind(kStamp, 0), 0u) << "the identity starts with the stamp";
+    EXPECT_TRUE(ProfileKey(L"EbrodexDate").empty() || ProfileKey(L"EbrodexDate") == L"<missing>");
+
+    ASSERT_TRUE(recorder_.SaveTestResult(kRed));
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"3");
+    EXPECT_EQ(ProfileKey(L"EbrodexResults"), pending[0].identity);
+
+    recorder_.BeginTest();
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampGreen, TestRecord{kGreen.testTime + 1, kAlcoholGood}));
+    TakeLog();
+    {
+        const fw::UniqueFile held(::CreateFileW((Folder() + L"\\patient.profile").c_str(), GENERIC_READ, 0, nullptr,
+                                                OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(recorder_.SaveTestResult(kGreen));
+    }
+    EXPECT_EQ(TakeLog(), (Lines{L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+                                L"Test data queued for a later save."}));
+    pending = queue.Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].identity, recorder_.Current().identity);
+}
+
+// A positive result whose profile is saved but whose photo the employee's folder refuses
+// stays queued for the photo, marked as saved: a later positive test and the queue's
+// apply then do not count it again.
+TEST_F(TestRecorderTest, AResultQueuedOnlyForItsPhotoIsNotCountedAgain) {
+    camera_ = Capturing(640, 480);
+    CQueuedResultsJob queue(log_ / L"ResultQueue");
+    recorder_.SetQueue(&queue);
+    const std::wstring blocker = File(L".ebrodex.png");
+    ASSERT_TRUE(::CreateDirectoryW(blocker.c_str(), nullptr));  // in the way of the photo
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampRed, kRed));
+    ASSERT_TRUE(recorder_.SaveTestResult(kRed));
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"3");
+    std::vector<QueuedResult> pending = queue.Pending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_TRUE(pending[0].profileSaved);
+
+    const TestRecord later{kRed.testTime + 1.0 / 24, kAlcoholBad};
+    recorder_.BeginTest();
+    ASSERT_TRUE(recorder_.RegisterAlcoData(LampRed, later));
+    ASSERT_TRUE(recorder_.SaveTestResult(later));
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"4");
+
+    ASSERT_TRUE(::RemoveDirectoryW(blocker.c_str()));
+    queue.Retry({database_.path()}, nullptr, {1, 1});
+    queue.Wait();
+    EXPECT_TRUE(queue.IsEmpty());
+    EXPECT_EQ(ProfileKey(L"QuodexUserRestrictQuantity"), L"4") << "counted once";
+    EXPECT_EQ(ProfileKey(L"EbrodexDate"), recorder_.Dates().ebrodexDate) << "the later test stays the last";
+    EXPECT_TRUE(testing_support::FileExists(File(L".ebrodex.png")));
 }
 
 }  // namespace

@@ -10,7 +10,8 @@ for phrase in "руководство администратора" "Подкл�
               "md5=" "EbrodexIndexer.exe" "EbrodexIndexer.exe /card" "EbrodexReport.exe" "Ebrodex.log" "/SILENT /LANG=RU" \
               "ОТСУТСТВУЕТ СОЕДИНЕНИЕ С БАЗОЙ ДАННЫХ" "АЛКОТЕСТЕР НЕ ОБНАРУЖЕН" "Журнал работы" "Отчёт о тестах" \
               "EbrodexPublish.exe" "ftd2xx.dll" "shell:startup" 'C:\ProgramData\Korvath\Ebrodex' \
-              "Update to version 1.0.1 installed." "Если обновление не удалось" "(v.1.0.1)"; do
+              "Update to version 1.0.1 installed." "Если обновление не удалось" "(v.1.0.1)" \
+              "Контроль терминалов площадки" "EbrodexReport.exe /site" "schtasks /Create /TN EbrodexSite" "AlertUrl"; do
   if ! grep -qF -- "$phrase" <<<"$text"; then
     echo "missing from the guide's text: $phrase" >&2
     status=1

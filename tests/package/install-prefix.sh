@@ -12,12 +12,12 @@ root=$2
 case "$command" in
   up)
     rm -rf "$WINEPREFIX" "$WINEPREFIX.updates" "$WINEPREFIX.network"
-    "$root/tools/wine-prefix.sh" up
+    "$root/tools/harness/wine-prefix.sh" up
     mkdir -p "$WINEPREFIX.network/updates" "$WINEPREFIX/drive_c/Kiosk"
     ln -s "$WINEPREFIX.network" "$WINEPREFIX/dosdevices/u:"
     /usr/bin/python3 -m zipfile -e "$3" "$WINEPREFIX/drive_c/Kiosk"
     ;;
   down)
-    "$root/tools/wine-prefix.sh" down
+    "$root/tools/harness/wine-prefix.sh" down
     ;;
 esac

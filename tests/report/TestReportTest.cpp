@@ -7,8 +7,8 @@
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "tools/fixtures/SampleDatabase.h"
-#include "tools/report/ReportWriters.h"
-#include "tools/report/TestReport.h"
+#include "admin/report/ReportWriters.h"
+#include "admin/report/TestReport.h"
 
 #include <gtest/gtest.h>
 

@@ -110,12 +110,18 @@ TEST_F(MessagesEditorTest, BarAndWheelScrollThePageAndNeverTheEdit) {
     const int limit = editor_.Page().ScrollLimit();
     ASSERT_GE(limit, 20) << "the page must be able to scroll for this test";
     const RECT top = Rect(IDC_MESSAGE_EDIT_FIRST);
+    ::SetFocus(Edit(2));
+    ::SendMessageW(Edit(2), EM_SETSEL, 1, 3);
 
     Scroll(SB_LINEDOWN);
     EXPECT_EQ(editor_.Page().ScrollPosition(), 10);
     EXPECT_EQ(::GetScrollPos(page_, SB_VERT), 10);
     EXPECT_EQ(Rect(IDC_MESSAGE_EDIT_FIRST).top, top.top - 10) << "the contents moved";
-    EXPECT_TRUE(::GetFocus() == page_ || ::IsChild(page_, ::GetFocus())) << "the page has the focus";
+    EXPECT_EQ(::GetFocus(), Edit(2)) << "scrolling never moves the focus";
+    DWORD start = 0, end = 0;
+    ::SendMessageW(Edit(2), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 1u);
+    EXPECT_EQ(end, 3u) << "nor changes the selection";
 
     Scroll(SB_PAGEDOWN);
     EXPECT_EQ(editor_.Page().ScrollPosition(), limit) << "clamped";
@@ -156,6 +162,42 @@ TEST_F(MessagesEditorTest, CancelKeepsTheTextsAsTheyWere) {
     ::SetWindowTextW(Edit(0), L"Изменено");
     ::SendMessageW(editor_.GetDlgItem(IDCANCEL), BM_CLICK, 0, 0);
     EXPECT_EQ(editor_.Texts(), kTexts);
+}
+
+// The page gives the focus on to the edit that had it, caret and selection kept; a wheel
+// turn while a button has the focus scrolls the page.
+TEST_F(MessagesEditorTest, ThePageHandsTheFocusBackToItsLastEditUnchanged) {
+    ::SetFocus(Edit(1));
+    ::SendMessageW(Edit(1), EM_SETSEL, 2, 2);
+    ::SetFocus(editor_.GetDlgItem(IDOK));
+    ::SetFocus(page_);
+    EXPECT_EQ(::GetFocus(), Edit(1));
+    DWORD start = 0, end = 0;
+    ::SendMessageW(Edit(1), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, 2u);
+    EXPECT_EQ(end, 2u);
+
+    ::SetFocus(editor_.GetDlgItem(IDOK));
+    Wheel(editor_.GetDlgItem(IDOK), -WHEEL_DELTA);
+    EXPECT_EQ(editor_.Page().ScrollPosition(), 10);
+    EXPECT_EQ(::GetFocus(), editor_.GetDlgItem(IDOK));
+}
+
+// Escape in a multi-line edit closes its parent, the page: that is the editor's Cancel,
+// and the page itself never ends.
+TEST_F(MessagesEditorTest, ThePageNeverEndsAloneItsCloseIsTheEditorsCancel) {
+    ::SetWindowTextW(Edit(0), L"Изменено");
+    ::SendMessageW(page_, WM_CLOSE, 0, 0);
+    // The dialog code answers the close with posted commands.
+    WaitUntil(
+        [&] {
+            for (MSG msg; ::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE);) ::DispatchMessageW(&msg);
+            return !::IsWindowVisible(editor_.GetSafeHwnd()) || !(Style(page_) & WS_VISIBLE);
+        },
+        5000);
+    EXPECT_TRUE(Style(page_) & WS_VISIBLE) << "the page stays part of the editor";
+    EXPECT_FALSE(::IsWindowVisible(editor_.GetSafeHwnd())) << "the editor ended";
+    EXPECT_EQ(editor_.Texts(), kTexts) << "as Cancel";
 }
 
 // The edit under a parent of the test's own that records what the edit tells it.

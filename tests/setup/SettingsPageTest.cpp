@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace testing_support;
@@ -66,6 +67,21 @@ TEST_F(SettingsPageTest, OpeningAndTheHiddenHolderRewriteTheShownKeysScrambled) 
         EXPECT_TRUE(dialog.Checked(IDC_USE_LOG_FILE));
         dialog_.reset();
     }
+}
+
+// The kiosk's hidden holder reads the defaults from a settings file that is no profile
+// file and leaves it where it is: only the page an administrator sees sets it aside.
+TEST_F(SettingsPageTest, TheHiddenHolderLeavesAnUnreadableSettingsFileInPlace) {
+    const std::string typed = "UseLogFile=true\r\n";
+    ASSERT_TRUE(WriteFileBytes(SettingsFile(), typed));
+    TestSetupDialog& dialog = OpenHidden();
+    EXPECT_EQ(dialog.Settings().blockMinutes, 30);
+    EXPECT_FALSE(dialog.Settings().useLogFile);
+    EXPECT_EQ(ReadFileBytes(SettingsFile()), typed);
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folders_.data() + L"\\ebrodex.profile.*.bad").c_str(), &found);
+    EXPECT_EQ(search, INVALID_HANDLE_VALUE);
+    if (search != INVALID_HANDLE_VALUE) ::FindClose(search);
 }
 
 TEST_F(SettingsPageTest, BlockTimeSelectsItsChoiceAndFillsTheMinutes) {
@@ -163,14 +179,16 @@ TEST_F(SettingsPageTest, CheckBoxesWriteTheirSwitchesAndTheGlobalFolderDisablesT
     const int local[] = {IDC_BLOCK_STANDARD, IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,    IDC_BLOCK_MINUTES,
                          IDC_BACKGROUNDS_PATH, IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE,
                          IDC_REMOVE_DATABASE, IDC_MOVE_UP,         IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES,
-                         IDC_USE_LOG_FILE,    IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES};
+                         IDC_USE_LOG_FILE,    IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES,
+                         // The messages come from the global folder too: its next adoption
+                         // would replace whatever the editor stored locally.
+                         IDC_TERMINAL_MESSAGES};
     EXPECT_FALSE(dialog.Enabled(IDC_SETUP_PATH));
     ASSERT_TRUE(dialog.Click(IDC_USE_SETUP_PATH));
     EXPECT_EQ(Value(L"UseSetupPath"), L"true");
     for (const int id : local) EXPECT_FALSE(dialog.Enabled(id)) << id;
     EXPECT_TRUE(dialog.Enabled(IDC_SETUP_PATH));
     EXPECT_TRUE(dialog.Enabled(IDC_BROWSE_SETUP_PATH));
-    EXPECT_TRUE(dialog.Enabled(IDC_TERMINAL_MESSAGES));
     dialog.Type(IDC_SETUP_PATH, L"\\\\srv\\global");
     EXPECT_EQ(Value(L"SetupPath"), L"\\\\srv\\global");
 
@@ -271,6 +289,49 @@ TEST_F(SettingsPageTest, AGlobalFileThatDoesNotKeepTheModeOnEndsItAfterOneSynchr
     EXPECT_TRUE(second.Enabled(IDC_BLOCK_MINUTES));
 }
 
+// The site's status folder and alert address sit below the page's other controls, which
+// keep their places; they are written as typed and come from the global folder too.
+TEST_F(SettingsPageTest, TheStatusFolderAndTheAlertAddressAreWrittenAndFollowTheGlobalFolder) {
+    WriteSettings({{L"StatusPath", L"\\\\srv\\состояние"}, {L"AlertUrl", L"https://alerts.example/in"}});
+    TestSetupDialog& dialog = Open();
+    EXPECT_EQ(dialog.Text(IDC_STATUS_PATH), L"\\\\srv\\состояние");
+    EXPECT_EQ(dialog.Text(IDC_ALERT_URL), L"https://alerts.example/in");
+    EXPECT_EQ(dialog.Settings().statusPath, L"\\\\srv\\состояние");
+    RECT help{}, close{}, status{}, page{};
+    ::GetWindowRect(dialog.GetDlgItem(IDC_HELP_DOCUMENT), &help);
+    ::GetWindowRect(dialog.GetDlgItem(IDCANCEL), &close);
+    ::GetWindowRect(dialog.GetDlgItem(IDC_STATUS_PATH), &status);
+    ::GetClientRect(dialog.Hwnd(), &page);
+    EXPECT_GE(status.top, std::max(help.bottom, close.bottom));
+    RECT units{0, 0, 549, 366};
+    ::MapDialogRect(dialog.Hwnd(), &units);
+    EXPECT_EQ(page.bottom, units.bottom);
+
+    dialog.Type(IDC_STATUS_PATH, L"\\\\srv\\site");
+    EXPECT_EQ(Value(L"StatusPath"), L"\\\\srv\\site");
+    dialog.Type(IDC_ALERT_URL, L"");
+    EXPECT_EQ(Value(L"AlertUrl"), kMissing);
+    dialog.settingsFolderChoice = L"\\\\srv\\gates";
+    ASSERT_TRUE(dialog.Click(IDC_BROWSE_STATUS_PATH));
+    EXPECT_EQ(dialog.Text(IDC_STATUS_PATH), L"\\\\srv\\gates");
+    EXPECT_EQ(Value(L"StatusPath"), L"\\\\srv\\gates");
+    EXPECT_EQ(dialog.settingsFolderPrompts, std::vector<std::wstring>{L"Выбор папки состояния терминалов"});
+
+    ASSERT_TRUE(dialog.Click(IDC_USE_SETUP_PATH));
+    for (const int id : {IDC_STATUS_PATH, IDC_BROWSE_STATUS_PATH, IDC_ALERT_URL}) EXPECT_FALSE(dialog.Enabled(id));
+    dialog_.reset();
+
+    // The global folder's file brings both to the terminal.
+    const std::wstring global = folders_.scratch();
+    WriteProfile(global + L"\\terminal.profile", {{L"UseSetupPath", L"true"},
+                                                   {L"StatusPath", L"\\\\srv\\central"},
+                                                   {L"AlertUrl", L"https://supervisor.example/alerts"}});
+    WriteSettings({{L"UseSetupPath", L"true"}, {L"SetupPath", global}});
+    TestSetupDialog& holder = OpenHidden();
+    EXPECT_EQ(holder.Settings().statusPath, L"\\\\srv\\central");
+    EXPECT_EQ(holder.Settings().alertUrl, L"https://supervisor.example/alerts");
+}
+
 // The radio buttons are one stop (the checked one); the arrow keys move within them.
 TEST_F(SettingsPageTest, TabOrderRunsTopToBottomAndLeftToRight) {
     WriteSettings({{L"UserBlockTime", L"0"}});
@@ -280,7 +341,7 @@ TEST_F(SettingsPageTest, TabOrderRunsTopToBottomAndLeftToRight) {
                             IDC_ADD_DATABASE,       IDC_REMOVE_DATABASE,    IDC_MOVE_UP,           IDC_MOVE_DOWN,
                             IDC_BACKGROUNDS_PATH,   IDC_BROWSE_BACKGROUNDS, IDC_TERMINAL_MESSAGES, IDC_USE_LOCAL_UPDATES,
                             IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES, IDC_USE_LOG_FILE,    IDC_HELP_DOCUMENT,
-                            IDCANCEL};
+                            IDCANCEL,               IDC_STATUS_PATH,        IDC_BROWSE_STATUS_PATH, IDC_ALERT_URL};
     std::vector<int> order;
     for (HWND child = ::GetWindow(dialog.Hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (::GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) order.push_back(::GetDlgCtrlID(child));

@@ -8,7 +8,7 @@
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <commctrl.h>
 

@@ -149,3 +149,36 @@ TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
 }
 
 }  // namespace
+
+// With a status folder set, setup mode tells the site so while it is open, and "ended"
+// once it closes.
+TEST_F(ConfiguredTerminal, SetupModeWritesItsStatusAndEndsIt) {
+    const std::wstring status = local_ + L"\\site";
+    ASSERT_TRUE(::CreateDirectoryW(status.c_str(), nullptr));
+    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"StatusPath", status}});
+    ASSERT_TRUE(Start(L"/setup"));
+    HWND dialog = WaitForVisibleDialog();
+    ASSERT_NE(dialog, nullptr);
+    std::wstring file;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            WIN32_FIND_DATAW found{};
+            const HANDLE search = ::FindFirstFileW((status + L"\\*.status").c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) return false;
+            ::FindClose(search);
+            file = status + L"\\" + found.cFileName;
+            return true;
+        },
+        30000));
+    const auto value = [&](const wchar_t* key) {
+        CKVTKeyFile profile;
+        std::wstring text;
+        profile.ReadValue(key, text, file);
+        return text;
+    };
+    EXPECT_EQ(value(L"Mode"), L"setup");
+    EXPECT_FALSE(value(L"Computer").empty());
+    process_.Close(dialog);
+    EXPECT_TRUE(process_.WaitForExit(30000));
+    EXPECT_EQ(value(L"Mode"), L"ended");
+}

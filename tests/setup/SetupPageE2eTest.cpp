@@ -135,10 +135,11 @@ TEST_F(SettingsPageE2e, TheKiosksHiddenHolderRewritesTheShownKeysScrambled) {
     WritePlainSettings();
     ASSERT_TRUE(Start(L""));
     EXPECT_TRUE(WaitUntil([&] { return IsScrambledProfile(Settings()); }, kWindowMs));
-    EXPECT_EQ(Value(L"SetupPath"), L"\\\\srv\\старые");
-    EXPECT_EQ(Value(L"BackgroundsPath"), L"D:\\Фоны");
-    EXPECT_EQ(Value(L"LocalUpdatesPath"), L"\\\\srv\\updates");
-    EXPECT_EQ(Value(L"UserBlockTime"), L"45");
+    // The holder writes key by key while the test reads: each value as soon as it is there.
+    EXPECT_TRUE(WaitForValue(L"SetupPath", L"\\\\srv\\старые"));
+    EXPECT_TRUE(WaitForValue(L"BackgroundsPath", L"D:\\Фоны"));
+    EXPECT_TRUE(WaitForValue(L"LocalUpdatesPath", L"\\\\srv\\updates"));
+    EXPECT_TRUE(WaitForValue(L"UserBlockTime", L"45"));
     HWND kiosk = process_.WaitForVisibleWindow(L"#32770", kWindowMs);
     ASSERT_NE(kiosk, nullptr);
     process_.Close(kiosk);

@@ -201,14 +201,82 @@ TEST_F(TerminalSettingsTest, AdoptionKeepsTheIndexCopiesOfConnectionsThatStayOnT
     EXPECT_FALSE(FileExists(Data(L"00000003.$id"))) << "no longer listed";
     EXPECT_FALSE(FileExists(Data(L"00000009.$id"))) << "listed by nobody";
 
-    // A copy that cannot be deleted fails the adoption before "SetupPath" is written.
+    // A copy that cannot be deleted fails the adoption before anything is copied: the local
+    // connection file still names the database the copy came from.
     WriteProfile(Global(L"00000001.profile"), {{L"Path", L"\\\\srv\\elsewhere"}});
+    WriteProfile(Global(L"terminal.profile"), {{L"UseSetupPath", L"true"}, {L"UserBlockTime", L"15"}});
     fw::UniqueFile held(::CreateFileW(Data(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
                                       nullptr));
     ASSERT_TRUE(held.valid());
     EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
     held.reset();
-    EXPECT_EQ(ValueIn(Settings(), L"SetupPath"), kNoValue);
+    EXPECT_EQ(ValueIn(Data(L"00000001.profile"), L"Path"), L"\\\\SRV\\Базы\\Цех");
+    EXPECT_EQ(ValueIn(Settings(), L"UserBlockTime"), kNoValue) << "the settings were not replaced";
+    ASSERT_TRUE(settings.SyncGlobalSettings(folders_.data()));
+    EXPECT_FALSE(FileExists(Data(L"00000001.$id"))) << "its connection moved";
+    EXPECT_EQ(ValueIn(Settings(), L"UserBlockTime"), L"15");
+}
+
+// The adoption is decided from the global folder before anything is copied: a first try
+// that copied the connection files and then failed leaves no copy of the old database for
+// the second try to keep.
+TEST_F(TerminalSettingsTest, AnAdoptionThatFailedAfterCopyingLeavesNoStaleIndexCopy) {
+    WriteProfile(Global(L"terminal.profile"), {{L"UseSetupPath", L"true"}});
+    WriteProfile(Global(L"connection.profile"), {{L"1", L"00000001"}});
+    WriteProfile(Global(L"00000001.profile"), {{L"Path", L"\\\\srv\\new"}});
+    folders_.WriteList({{L"1", L"00000001"}});
+    folders_.AddConnectionFile(L"00000001", L"\\\\srv\\old");
+    ASSERT_TRUE(WriteFileBytes(Data(L"00000001.$id"), "old database"));
+    WriteProfile(Settings(), {{L"UseSetupPath", L"true"}});
+    TerminalSettings settings;
+    settings.setupPath = folders_.scratch();
+    {
+        // A reader of the settings file refuses the rename at the end.
+        fw::UniqueFile reader(::CreateFileW(Settings().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(reader.valid());
+        EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
+    }
+    EXPECT_EQ(ValueIn(Data(L"00000001.profile"), L"Path"), L"\\\\srv\\new") << "copied before the failure";
+    EXPECT_FALSE(FileExists(Data(L"00000001.$id")));
+    EXPECT_TRUE(settings.SyncGlobalSettings(folders_.data()));
+    EXPECT_FALSE(FileExists(Data(L"00000001.$id")));
+}
+
+// Only a readable profile file is adopted: another program's text is refused like a
+// missing file, and nothing local is touched.
+TEST_F(TerminalSettingsTest, AGlobalSettingsFileThatIsNoProfileFileIsRefused) {
+    ASSERT_TRUE(WriteFileBytes(Global(L"terminal.profile"), "UseSetupPath=true\r\n"));
+    WriteProfile(Global(L"connection.profile"), {{L"1", L"00000007"}});
+    ASSERT_TRUE(WriteFileBytes(Data(L"00000001.$id"), "copy"));
+    TerminalSettings settings;
+    settings.setupPath = folders_.scratch();
+    EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
+    EXPECT_TRUE(FileExists(Data(L"00000001.$id")));
+    EXPECT_FALSE(FileExists(Data(L"connection.profile")));
+}
+
+// The terminal's own settings file that is no profile file is renamed aside, never deleted;
+// a readable, a missing or an empty one stays as it is.
+TEST_F(TerminalSettingsTest, AnUnreadableSettingsFileIsSetAsideUnderAFreeName) {
+    EXPECT_EQ(SetAsideUnreadableSettings(folders_.data()), L"") << "missing";
+    ASSERT_TRUE(WriteFileBytes(Settings(), ""));
+    EXPECT_EQ(SetAsideUnreadableSettings(folders_.data()), L"") << "empty";
+    WriteProfile(Settings(), {{L"UserBlockTime", L"45"}});
+    EXPECT_EQ(SetAsideUnreadableSettings(folders_.data()), L"") << "readable";
+
+    std::vector<std::wstring> names;
+    for (const char* text : {"UserBlockTime=45", "\xEF\xBB\xBFUserBlockTime=45"}) {
+        ASSERT_TRUE(WriteFileBytes(Settings(), text));
+        const std::wstring name = SetAsideUnreadableSettings(folders_.data());
+        ASSERT_FALSE(name.empty()) << text;
+        EXPECT_EQ(name.rfind(L"ebrodex.profile.", 0), 0u) << "beside it, no \"*.profile\"";
+        EXPECT_EQ(name.substr(name.size() - 4), L".bad");
+        EXPECT_EQ(ReadFileBytes(Data(name)), text);
+        EXPECT_FALSE(FileExists(Settings()));
+        names.push_back(name);
+    }
+    EXPECT_NE(names[0], names[1]) << "an earlier one is never overwritten";
 }
 
 TEST_F(TerminalSettingsTest, DataFolderWithoutIndexCopiesIsNoFailure) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 namespace {
@@ -220,6 +221,37 @@ TEST_F(KeyFile, SaveLeavesNoTemporaryFiles) {
     CKVTKeyFile file;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(file.WriteValue(L"a", std::to_wstring(i), path, kScrambled));
     EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
+}
+
+// A change that depends on what the file holds is decided when the save has re-read it
+// under its hold: two savers that both read 5 before either saved leave 7, not 6, and a
+// decision that waited for a held file decides on what the holder left.
+TEST_F(KeyFile, ADecisionIsMadeOnTheContentTheSaveFinds) {
+    ASSERT_TRUE(WriteBytes(path, ProfileBytes(kPlain, L"count=5\r\nother=x\r\n")));
+    const auto increment = [](CKVTKeyFile::HeldContent& content) {
+        content.Set(L"COUNT", std::to_wstring(std::stoi(content.Get(L"count")) + 1));
+    };
+    CKVTKeyFile first, second;
+    ASSERT_TRUE(first.Open(path, 1, 0));
+    ASSERT_TRUE(second.Open(path, 1, 0));
+    ASSERT_TRUE(first.SetDecision(kScrambled, increment));
+    ASSERT_TRUE(second.SetDecision(kScrambled, increment));
+    ASSERT_TRUE(second.Save());
+    ASSERT_TRUE(first.Save());
+    ExpectValuesIn(path, {{L"count", L"7"}, {L"other", L"x"}});
+
+    CKVTKeyFile waiting;
+    ASSERT_TRUE(waiting.Open(path, 1, 0));
+    ASSERT_TRUE(waiting.SetDecision(kScrambled, increment));
+    {
+        fw::UniqueFile holder = HoldExclusively(path);
+        ASSERT_TRUE(holder);
+        EXPECT_FALSE(waiting.Save());
+    }
+    ASSERT_TRUE(WriteBytes(path, ProfileBytes(kPlain, L"count=20\r\n")));  // another saver meanwhile
+    ASSERT_TRUE(waiting.SaveRetry(1, 0));
+    ExpectValuesIn(path, {{L"count", L"21"}});
+    EXPECT_FALSE(CKVTKeyFile().SetDecision(kScrambled, increment)) << "no path";
 }
 
 }  // namespace

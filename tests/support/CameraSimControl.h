@@ -1,5 +1,5 @@
 #pragma once
-// Registers the simulated webcams (tools/camera-sim) in the prefix's video input
+// Registers the simulated webcams (tools/simulators/camera-sim) in the prefix's video input
 // category and takes them out again, by calling the DLL's own registration entries.
 #include "framework/Win32.h"
 

@@ -65,6 +65,73 @@ bool DialogDriver::IsChecked(HWND dialog, int id) {
 
 bool DialogDriver::IsEnabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
 
+namespace {
+
+HWND ThreadFocus(DWORD thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+}
+
+}  // namespace
+
+// Tests share one desktop: another test's window may have taken the activation, and with it
+// the focus of the dialog's thread. A user would click the dialog back to the front; its
+// dialog code then gives the focus back to the control that had it.
+HWND DialogDriver::Focus(HWND dialog) {
+    const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+    if (HWND focus = ThreadFocus(thread)) return focus;
+    ::SetForegroundWindow(::GetAncestor(dialog, GA_ROOT));
+    HWND focus = nullptr;
+    WaitUntil([&] { return (focus = ThreadFocus(thread)) != nullptr; }, kAnswerMs);
+    return focus;
+}
+
+bool DialogDriver::PressKey(HWND dialog, UINT virtualKey) {
+    HWND focus = Focus(dialog);
+    if (!focus) return false;
+    const UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
+    const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
+    return ::PostMessageW(focus, WM_KEYDOWN, virtualKey, down) && ::PostMessageW(focus, WM_KEYUP, virtualKey, up);
+}
+
+bool DialogDriver::TypeChars(HWND dialog, const std::wstring& text) {
+    HWND focus = Focus(dialog);
+    if (!focus) return false;
+    for (const wchar_t c : text) {
+        if (!::PostMessageW(focus, WM_CHAR, c, 1)) return false;
+    }
+    return true;
+}
+
+bool DialogDriver::TurnWheel(HWND dialog, int delta) {
+    HWND focus = Focus(dialog);
+    if (!focus) return false;
+    RECT rect{};
+    ::GetWindowRect(focus, &rect);
+    const LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    return ::PostMessageW(focus, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), point) != FALSE;
+}
+
+bool DialogDriver::ClickInto(HWND control) {
+    RECT client{};
+    if (!control || !::GetClientRect(control, &client)) return false;
+    const LPARAM point = MAKELPARAM(4, (client.top + client.bottom) / 2);
+    return ::PostMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, point) &&
+           ::PostMessageW(control, WM_LBUTTONUP, 0, point);
+}
+
+bool DialogDriver::UseScrollBar(HWND window, int code, int trackPosition) {
+    return ::PostMessageW(window, WM_VSCROLL, MAKEWPARAM(code, trackPosition), 0) != FALSE;
+}
+
+std::pair<DWORD, DWORD> DialogDriver::Selection(HWND edit) {
+    DWORD_PTR packed = 0;
+    ::SendMessageTimeoutW(edit, EM_GETSEL, 0, 0, SMTO_ABORTIFHUNG, kAnswerMs, &packed);
+    return {LOWORD(packed), HIWORD(packed)};
+}
+
 std::wstring ProfileValue(const std::wstring& path, const std::wstring& key) {
     CKVTKeyFile file;
     std::wstring value;

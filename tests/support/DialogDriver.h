@@ -6,6 +6,7 @@
 #include "tests/support/TestProcess.h"
 
 #include <string>
+#include <utility>
 
 namespace testing_support {
 
@@ -29,6 +30,26 @@ public:
     static bool ClickLater(HWND dialog, int id);
     static bool IsChecked(HWND dialog, int id);
     static bool IsEnabled(HWND dialog, int id);
+
+    // Keyboard and mouse input as the system queues it: posted to the window that has the
+    // focus in the dialog's thread (or the window under the pointer), and handled by the
+    // program's own message loop, dialog manager included. Nothing here waits for the
+    // program: a test waits for what the input should bring about.
+    static HWND Focus(HWND dialog);
+    // A key pressed and released (WM_KEYDOWN, WM_KEYUP). The program's loop translates the
+    // key press into its character, which it queues behind whatever was posted meanwhile:
+    // a test waits for the key's effect before it types on.
+    static bool PressKey(HWND dialog, UINT virtualKey);
+    // Characters typed at the caret of the focused control.
+    static bool TypeChars(HWND dialog, const std::wstring& text);
+    // One wheel message of the delta, at the focused window, the pointer on its centre.
+    static bool TurnWheel(HWND dialog, int delta);
+    // A left click on the middle of the control's left edge area (the caret goes there).
+    static bool ClickInto(HWND control);
+    // What the window's vertical scroll bar sends for a click or drag on it.
+    static bool UseScrollBar(HWND window, int code, int trackPosition = 0);
+    // An edit's selection as start and end character positions.
+    static std::pair<DWORD, DWORD> Selection(HWND edit);
 
 private:
     const TestProcess& process_;

@@ -1,5 +1,5 @@
 #pragma once
-// The test's end of the tester simulator's control connection (tools/tester-sim).
+// The test's end of the tester simulator's control connection (tools/simulators/tester-sim).
 #include "framework/Win32.h"
 
 #include <string>

@@ -47,10 +47,22 @@ std::wstring ServeUpdateFile(const std::wstring& name, const std::string& bytes)
 }
 
 bool WaitForUpdateRequests(const std::wstring& path, int count, unsigned long timeoutMs) {
-    const std::string line = "GET /" + WideToUtf8(path) + "\n";
-    return WaitUntil(
-        [&] { return Occurrences(ReadFileBytes(UpdateServerFolder() + L"\\requests.log"), line) >= count; },
-        timeoutMs);
+    return WaitUntil([&] { return UpdateRequestCount("GET", path) >= count; }, timeoutMs);
+}
+
+int UpdateRequestCount(const char* method, const std::wstring& path) {
+    const std::string line = std::string(method) + " /" + WideToUtf8(path) + "\n";
+    return Occurrences(ReadFileBytes(UpdateServerFolder() + L"\\requests.log"), line);
+}
+
+std::vector<std::string> PostedBodies() {
+    std::vector<std::string> bodies;
+    for (int number = 1;; ++number) {
+        const std::wstring path = UpdateServerFolder() + fw::Format(L"\\posts\\%d.body", number);
+        if (!FileExists(path)) break;
+        bodies.push_back(ReadFileBytes(path));
+    }
+    return bodies;
 }
 
 }  // namespace testing_support

@@ -1,7 +1,8 @@
 #pragma once
-// The update tests' web server (tools/update-server): its folder of served files, its
+// The update tests' web server (tools/simulators/update-server): its folder of served files, its
 // ports, and its record of requests.
 #include <string>
+#include <vector>
 
 namespace testing_support {
 
@@ -13,5 +14,10 @@ std::wstring UpdateServerUrl(bool https);
 std::wstring ServeUpdateFile(const std::wstring& name, const std::string& bytes);
 // Waits until the server has answered "GET /<path>" at least `count` times.
 bool WaitForUpdateRequests(const std::wstring& path, int count, unsigned long timeoutMs);
+
+// The bodies of the POSTs the server took, oldest first.
+std::vector<std::string> PostedBodies();
+// How often the server was asked "METHOD /<path>".
+int UpdateRequestCount(const char* method, const std::wstring& path);
 
 }  // namespace testing_support

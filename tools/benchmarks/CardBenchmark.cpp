@@ -2,14 +2,17 @@
 // first frame of the breath test (StateReadAlco) painted, with a 100,000-employee local
 // database and employee photos of 5 megapixels (two employees near the index's end, in
 // turns, so every round finds a new one). The kiosk dialog runs here for real, as the
-// terminal runs it: its card reader on the simulated driver (tools/ftd2xx-sim), its tester
-// worker on the simulated testers (tools/tester-sim, set to show no lamp), its timers,
+// terminal runs it: its card reader on the simulated driver (tools/simulators/ftd2xx-sim), its tester
+// worker on the simulated testers (tools/simulators/tester-sim, set to show no lamp), its timers,
 // states, lookup, jobs, work log, screen and painting at the screen's size. The benchmark
 // only watches the window's messages: the poll (timer 3) that gets the card starts the
 // clock, the first paint after "SetActiveState: StateReadAlco" reached the work log stops
 // it. Then it ends the breath test at once (timer 9 killed, the end of the no-reading
-// screen sent) so the next card finds the kiosk idle again. Afterwards the steps of a
-// round are timed one by one on the same data.
+// screen sent) so the next card finds the kiosk idle again. The rounds come in pairs of
+// pairs: both employees at first sight (the kiosk's store of panel photos emptied before
+// the card, so the photo is decoded as every time before the store), then both again
+// (their panel photos kept from the first sight), so the two figures come from one run.
+// Afterwards the steps of a round are timed one by one on the same data.
 //   card_benchmark [--rounds N] [--employees N]
 // It needs the simulated testers: run it through ctest, which brings them up, e.g.
 //   EBX_CARD_BENCHMARK_ARGS="--rounds 20" ctest --test-dir build/i686 -R card_benchmark -V
@@ -33,7 +36,7 @@
 #include "tools/benchmarks/BenchmarkFiles.h"
 #include "tools/fixtures/PhotoLikePicture.h"
 #include "tools/fixtures/SampleDatabase.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -178,7 +181,8 @@ public:
 
     void Start() { tick_ = ::SetTimer(nullptr, 0, 50, &Driver::OnTick); }
 
-    std::vector<double> total, searchScreen, whole;
+    // total: photos kept from before; firstSight: the photo decoded (the store emptied).
+    std::vector<double> total, firstSight, searchScreen, whole;
     int notFullScreen = 0;
     bool timedOut = false;
     int clientWidth = 0, clientHeight = 0;
@@ -252,7 +256,7 @@ private:
             ++notFullScreen;
             return;
         }
-        total.push_back(readAlco - pollStart_);
+        (presentedFirstSight_ ? firstSight : total).push_back(readAlco - pollStart_);
         whole.push_back(dispatchEnd_ - pollStart_);
         searchScreen.push_back(PaintedAfter(text, L"SetActiveState: StateUserSearch\r\n") - pollStart_);
     }
@@ -328,12 +332,15 @@ private:
                 LastModeAndState(mode, state);
                 if (!FullScreen(now)) break;
                 if (mode == L"ModeIdle" && state == L"StateIdle") {
-                    if (static_cast<int>(total.size()) >= rounds_) {
+                    const size_t round = total.size() + firstSight.size();
+                    if (static_cast<int>(total.size()) >= rounds_ && static_cast<int>(firstSight.size()) >= rounds_) {
                         step_ = Step::Done;
                         ::PostMessageW(window_, WM_CLOSE, 0, 0);
                         break;
                     }
-                    WriteBytes(feed_, "Mifare[" + cards[total.size() % cards.size()] + "]\r\n", true);
+                    presentedFirstSight_ = (round / 2) % 2 == 0;
+                    if (round % 4 == 0) DeletePath(DataFolder + L"\\PanelPhotos\\*.panel");
+                    WriteBytes(feed_, "Mifare[" + cards[round % cards.size()] + "]\r\n", true);
                     step_ = Step::CardPresented;
                     since_ = now;
                 } else if (now - since_ > 90000) {
@@ -409,6 +416,7 @@ private:
     HWND window_ = nullptr;
     WNDPROC original_ = nullptr;
     Step step_ = Step::FindWindow;
+    bool presentedFirstSight_ = false;
     double since_ = 0, pollStart_ = 0, dispatchEnd_ = 0, fullSince_ = 0;
     int pollWidth_ = 0, pollHeight_ = 0;
     ULONGLONG logAtPoll_ = 0;
@@ -477,9 +485,13 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("Client area %d x %d (%d rounds left out: the window was not full screen).\n", drive.clientWidth,
                 drive.clientHeight, drive.notFullScreen);
     std::printf("From the poll that reads the card (timer 3) to the breath test's first frame painted:\n");
-    Print("whole way to the StateReadAlco frame painted", Summary(drive.total), drive.total.size());
+    Print("whole way, the panel photo kept from before", Summary(drive.total), drive.total.size());
     std::printf("  each round (ms):");
     for (double t : drive.total) std::printf(" %.0f", t);
+    std::printf("\n");
+    Print("whole way, first sight (the photo decoded)", Summary(drive.firstSight), drive.firstSight.size());
+    std::printf("  each round (ms):");
+    for (double t : drive.firstSight) std::printf(" %.0f", t);
     std::printf("\n");
     Print("  of which: to the StateUserSearch frame painted", Summary(drive.searchScreen), drive.searchScreen.size());
     Print("the poll's whole handler (also ModeReadAlco entered)", Summary(drive.whole), drive.whole.size());
@@ -509,18 +521,46 @@ int wmain(int argc, wchar_t** argv) {
         composer.PreparePhoto(info);
         prepare.push_back(NowMs() - t);
     }
+    // As the kiosk runs them: the search leaves the photo to the screen, whose store holds it.
+    std::vector<double> findPathOnly, prepareKept, searchFrame, breathFrame;
+    screen::CPanelPhotoCache store(DataFolder + L"\\PanelPhotos");
+    composer.SetPhotoStore(&store);
+    screen::ScreenModel model;
+    model.employee = &info;
+    for (int i = 0; i < std::max(3, rounds); ++i) {
+        const Employee& employee = site.employees[static_cast<size_t>(i) % site.employees.size()];
+        model.state = StateUserSearch;
+        double t = NowMs();
+        composer.Render(model);
+        searchFrame.push_back(NowMs() - t);
+        t = NowMs();
+        found = FindEmployee(holder, employee.card, info, PhotoLoading::PathOnly) && found;
+        findPathOnly.push_back(NowMs() - t);
+        t = NowMs();
+        composer.PreparePhoto(info);
+        prepareKept.push_back(NowMs() - t);
+        model.state = StateReadAlco;
+        t = NowMs();
+        composer.Render(model);
+        breathFrame.push_back(NowMs() - t);
+    }
     holder.DestroyWindow();
     std::printf("The steps alone:\n");
     Print("LoadSettings + RefreshStates + HasAvailableDatabase", Summary(settings), settings.size());
     Print("FindEmployee (index walk, profile, photo decoded)", Summary(find), find.size());
     Print("  the photo's decoding alone (LoadPhoto)", Summary(load), load.size());
     Print("photo prepared for the panel", Summary(prepare), prepare.size());
+    Print("FindEmployee as the kiosk runs it (the photo's path only)", Summary(findPathOnly), findPathOnly.size());
+    Print("  photo for the panel from the store (kept or made)", Summary(prepareKept), prepareKept.size());
+    Print("StateUserSearch frame composed", Summary(searchFrame), searchFrame.size());
+    Print("StateReadAlco frame composed (layer with the panel)", Summary(breathFrame), breathFrame.size());
 
     DeletePath(DataFolder);
     DeletePath(TempFolder);
     DeletePath(site.database);
     DeletePath(work);
-    const bool ok = !drive.timedOut && static_cast<int>(drive.total.size()) == rounds && found;
+    const bool ok = !drive.timedOut && static_cast<int>(drive.total.size()) == rounds &&
+                    static_cast<int>(drive.firstSight.size()) == rounds && found;
     if (!ok) std::printf("NOT COMPLETE: %zu of %d rounds%s\n", drive.total.size(), rounds, found ? "" : ", employee not found");
     return ok ? 0 : 1;
 }

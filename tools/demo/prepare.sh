@@ -29,6 +29,6 @@ cp "$tree/bin/camera-sim.dll" "$demo/"
 printf 'device|KRV0001|KRVRFID demo reader|%s|\n' "Z:${state//\//\\}\\reader-feed.txt" >"$state/ftd2xx-sim.txt"
 
 # The tester; the rehearsal sets its lamp for each visit.
-"$here/../tester-sim/tester-ports.sh" up "$state/tester" COM5 >/dev/null
+"$here/../simulators/tester-sim/tester-ports.sh" up "$state/tester" COM5 >/dev/null
 
 echo "$demo"

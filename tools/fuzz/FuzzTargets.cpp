@@ -15,7 +15,7 @@
 #include "storage/FileOperations.h"
 #include "storage/MeasureRecord.h"
 #include "tools/fixtures/RawFiles.h"
-#include "tools/indexer/CardIndexWriter.h"
+#include "admin/indexer/CardIndexWriter.h"
 #include "update/UpdateDescriptor.h"
 #include "update/VersionCompare.h"
 

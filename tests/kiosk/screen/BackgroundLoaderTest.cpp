@@ -1,7 +1,8 @@
 // The background loader: which files it lists, in which order, its stop flag, and its
 // notice reaching a window while it runs on another thread.
 #include "kiosk/screen/BackgroundLoader.h"
-#include "app/WindowMessages.h"
+#include "framework/WindowNotice.h"
+#include "kiosk/KioskMessages.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
 
@@ -101,7 +102,7 @@ TEST_F(BackgroundLoader, RunsOffTheWindowThreadAndSendsItsNotice) {
     notices = 0;
     auto job = std::async(std::launch::async, [&] {
         LoadBackgroundList(pattern, configured_, pending, stop);
-        SendBackgroundsReady(window);
+        fw::SendNotice(window, WM_BACKGROUNDS_READY);
     });
     // The notice is sent: it is handled here, on the window's thread, while the job waits.
     EXPECT_TRUE(testing_support::WaitUntil(
@@ -117,7 +118,7 @@ TEST_F(BackgroundLoader, RunsOffTheWindowThreadAndSendsItsNotice) {
     // A window that never answers holds the loader up for about a second, not more.
     notices = 0;
     const DWORD start = ::GetTickCount();
-    std::async(std::launch::async, [&] { SendBackgroundsReady(window); }).get();
+    std::async(std::launch::async, [&] { fw::SendNotice(window, WM_BACKGROUNDS_READY); }).get();
     const DWORD waited = ::GetTickCount() - start;
     EXPECT_GE(waited, 900u);
     EXPECT_LT(waited, 3000u);

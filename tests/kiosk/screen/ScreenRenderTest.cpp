@@ -4,6 +4,7 @@
 #include "kiosk/KioskStates.h"
 #include "kiosk/screen/CBackground.h"
 #include "kiosk/screen/CScreenComposer.h"
+#include "kiosk/screen/KioskScreen.h"
 #include "kiosk/screen/ScreenDrawing.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 
@@ -255,4 +256,69 @@ TEST_F(ScreenRender, OtherScreenSizesAgreeToo) {
             EXPECT_LE(worst, 2) << "state " << static_cast<int>(state) << " at (" << worstAt % w << ", " << worstAt / w << ")";
         }
     }
+}
+
+namespace {
+
+// Stands where the webcam window is and looks around each time the screen moves it: is
+// any window of the system locked, and does the kiosk window still draw?
+struct CameraProbe {
+    HWND kiosk = nullptr, other = nullptr;
+    WNDPROC original = nullptr;
+    int moves = 0;
+    bool somethingLocked = false, kioskDrawing = true;
+};
+CameraProbe probe;
+
+LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_WINDOWPOSCHANGED) {
+        ++probe.moves;
+        if (::LockWindowUpdate(probe.other))
+            ::LockWindowUpdate(nullptr);
+        else
+            probe.somethingLocked = true;
+        probe.kioskDrawing = probe.kioskDrawing && ::IsWindowVisible(probe.kiosk);
+    }
+    return ::CallWindowProcW(probe.original, window, message, w, l);
+}
+
+}  // namespace
+
+// Every fade step refreshes the screen, and a size change does too: neither may lock a
+// window for the whole system or switch the kiosk window's drawing off, or the live
+// video, a child of it, would lose its visible region on every step.
+TEST(KioskScreen, RefreshesLeaveTheLiveVideoDrawing) {
+    probe = CameraProbe{};
+    probe.kiosk = ::CreateWindowExW(0, L"Static", L"kiosk", WS_POPUP | WS_VISIBLE, 0, 0, 640, 360, nullptr, nullptr,
+                                    nullptr, nullptr);
+    probe.other = ::CreateWindowExW(0, L"Static", L"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const HWND webcam = ::CreateWindowExW(0, L"Static", L"webcam", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, probe.kiosk,
+                                          nullptr, nullptr, nullptr);
+    ASSERT_TRUE(probe.kiosk && probe.other && webcam);
+    probe.original = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(webcam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+    CScreenComposer composer;
+    ASSERT_TRUE(composer.Resize(640, 360));
+    ScreenModel model;
+    model.state = StateReadAlco;
+    for (bool updateNow : {false, true}) {
+        ::MoveWindow(webcam, 0, 0, 1, 1, FALSE);  // so the refresh moves it back
+        const int before = probe.moves;
+        probe.somethingLocked = false;
+        RefreshScreen(probe.kiosk, webcam, composer, model, updateNow);
+        EXPECT_GT(probe.moves, before);
+        EXPECT_FALSE(probe.somethingLocked) << "updateNow " << updateNow;
+        EXPECT_TRUE(probe.kioskDrawing) << "updateNow " << updateNow;
+    }
+    ::SetWindowPos(probe.kiosk, nullptr, 0, 0, 800, 450, SWP_NOZORDER | SWP_NOMOVE);
+    const int before = probe.moves;
+    probe.somethingLocked = false;
+    OnScreenSize(probe.kiosk, webcam, composer, model, 800, 450);
+    EXPECT_GT(probe.moves, before);
+    EXPECT_FALSE(probe.somethingLocked);
+    EXPECT_TRUE(probe.kioskDrawing);
+    EXPECT_EQ(composer.Width(), 800);
+    ::SetWindowLongPtrW(webcam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(probe.original));
+    ::DestroyWindow(probe.other);
+    ::DestroyWindow(probe.kiosk);
 }

@@ -1,7 +1,10 @@
 // The slideshow on a virtual clock: its timers, the fade, which pictures it shows and in
 // which order, a file that is not a picture, a single picture.
+#include "kiosk/KioskStates.h"
 #include "kiosk/screen/BackgroundLoader.h"
+#include "kiosk/screen/CScreenComposer.h"
 #include "kiosk/screen/CSlideshow.h"
+#include "kiosk/screen/ScreenDrawing.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
 
@@ -22,6 +25,8 @@ public:
     std::map<unsigned, std::uint32_t> due;
     std::map<unsigned, int> armed;
     int redraws = 0, refreshes = 0;
+    int width = 64, height = 36;
+    bool hasScreen = true;
 
     void SetTimer(unsigned id, unsigned ms) override {
         due[id] = now + std::max(ms, 10u);
@@ -29,10 +34,10 @@ public:
     }
     void Redraw() override { ++redraws; }
     void Refresh() override { ++refreshes; }
-    bool ScreenSize(int& width, int& height) const override {
-        width = 64;
-        height = 36;
-        return true;
+    bool ScreenSize(int& w, int& h) const override {
+        w = width;
+        h = height;
+        return hasScreen;
     }
     std::uint32_t TickCount() const override { return now; }
 
@@ -187,4 +192,105 @@ TEST_F(Slideshow, AShorterListStartsAgainAtItsFirstPicture) {
     std::vector<std::wstring> none;
     EXPECT_FALSE(show_.TakeList(none));
     EXPECT_EQ(show_.List().size(), 2u);
+}
+
+// The screen changes size while a picture fades in (a window maximised after the fade
+// began, a monitor re-plugged, a first size event after the slideshow started): the frame
+// shows the old picture and the new one as the fade says, both at the new size, exactly
+// as if the fading picture had been made for it, in the fast composition and the plain.
+TEST_F(Slideshow, AFadeAcrossAResizeShowsBothPicturesAtTheNewSize) {
+    struct Case {
+        const char* name;
+        bool screenAtStart;
+        int startWidth, startHeight;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"no resize", true, 480, 300, 480, 300},
+        {"480 x 300 then maximised", true, 480, 300, 1920, 1080},
+        {"no screen yet then 1280 x 1024", false, 0, 0, 1280, 1024},
+    };
+    const std::wstring oldPath = folder_ + L"\\old.png", newPath = folder_ + L"\\new.png";
+    ASSERT_TRUE(SavePicture(*RampPicture(320, 180, 0), oldPath, L"image/png"));
+    ASSERT_TRUE(SavePicture(*RampPicture(320, 200, 90), newPath, L"image/png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualHost host;
+        CSlideshow show(host);
+        host.show = &show;
+        host.hasScreen = c.screenAtStart;
+        host.width = c.startWidth;
+        host.height = c.startHeight;
+        show.SetList({oldPath, newPath});
+        show.LoadFirstPicture();
+        show.StartTimers();
+        host.Run(600);  // the new picture is made and has faded in part of the way
+        ASSERT_NE(show.Next(), nullptr);
+        ASSERT_GT(show.FadeLevel(), 0.1f);
+        ASSERT_LT(show.FadeLevel(), 0.9f);
+
+        host.hasScreen = true;
+        host.width = c.width;
+        host.height = c.height;
+        show.OnScreenSize(c.width, c.height);
+        ScreenModel model;
+        model.state = StateCheckDevices;  // the darkening and the title only
+        model.background = show.Background();
+        model.next = show.Next();
+        model.fadeLevel = show.FadeLevel();
+
+        // What the frame must be: the new picture made for this size, fading in.
+        const CBackground madeForIt(LoadPicture(c.width, c.height, newPath, std::nullopt, true));
+        ScreenModel expectedModel = model;
+        expectedModel.next = &madeForIt;
+        ScreenFonts fonts;
+        Gdiplus::Bitmap expected(c.width, c.height, PixelFormat32bppPARGB);
+        RenderScreenPlain(expected, expectedModel, fonts);
+        Gdiplus::Bitmap plain(c.width, c.height, PixelFormat32bppPARGB);
+        RenderScreenPlain(plain, model, fonts);
+        CScreenComposer composer;
+        ASSERT_TRUE(composer.Resize(c.width, c.height));
+        composer.Render(model);
+
+        const std::vector<std::uint32_t> want = PixelsOf(expected), plainPixels = PixelsOf(plain);
+        int worstPlain = 0, worstFast = 0;
+        size_t worstPlainAt = 0, worstFastAt = 0;
+        for (size_t i = 0; i < want.size(); ++i) {
+            const int dp = ChannelDistance(plainPixels[i], want[i]);
+            const int df = ChannelDistance(composer.Pixels()[i], want[i]);
+            if (dp > worstPlain) worstPlain = dp, worstPlainAt = i;
+            if (df > worstFast) worstFast = df, worstFastAt = i;
+        }
+        EXPECT_LE(worstPlain, 2) << "plain at (" << worstPlainAt % c.width << ", " << worstPlainAt / c.width << ")";
+        EXPECT_LE(worstFast, 3) << "fast at (" << worstFastAt % c.width << ", " << worstFastAt / c.width << ")";
+    }
+}
+
+// A damaged picture file is either no picture (the plain colour shows) or a whole one:
+// never a "valid" picture left transparent where it did not draw.
+TEST_F(Slideshow, ADamagedPictureIsNoneOrWhole) {
+    const std::wstring png = folder_ + L"\\whole.png", jpeg = folder_ + L"\\whole.jpg";
+    ASSERT_TRUE(SavePicture(*RampPicture(160, 90, 5), png, L"image/png"));
+    ASSERT_TRUE(SavePicture(*RampPicture(160, 90, 5), jpeg, L"image/jpeg"));
+    const std::string pngBytes = testing_support::ReadFileBytes(png), jpegBytes = testing_support::ReadFileBytes(jpeg);
+    std::string corruptData = pngBytes;
+    for (size_t i = corruptData.size() / 2; i < corruptData.size() / 2 + 64; ++i) corruptData[i] ^= 0x5A;
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"PNG cut in half", pngBytes.substr(0, pngBytes.size() / 2)},
+        {"PNG with damaged data", corruptData},
+        {"JPEG cut in half", jpegBytes.substr(0, jpegBytes.size() / 2)},
+        {"PNG header only", pngBytes.substr(0, 33)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder_ + L"\\damaged";
+        ASSERT_TRUE(testing_support::WriteFileBytes(path, c.bytes));
+        const std::unique_ptr<Gdiplus::Bitmap> picture = LoadPicture(64, 36, path, std::nullopt, true);
+        if (!picture) continue;
+        const std::vector<std::uint32_t> pixels = PixelsOf(*picture);
+        EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t p) { return (p >> 24) == 0xFF; }));
+    }
 }
