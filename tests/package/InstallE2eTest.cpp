@@ -344,10 +344,12 @@ TEST(Installer, AZipDeploymentUpdatesInItsOwnFolder) {
 }
 
 // The real installer failing on the update road: a program file held by another program
-// (the installer gives up with code 4), and an installer cut short whose digest was
-// published with it (its own integrity check fails, and must not wait for a click). Each
-// time the script starts the old terminal again, which says why and does not hand the
-// same version over again.
+// (the installer gives up with code 4), one that can be written but not replaced, found
+// only after the files before it were replaced (code 3: those are put back), and an
+// installer cut short whose digest was published with it (its own integrity check fails,
+// and must not wait for a click). Each time the old program stays as it was, byte for
+// byte, and the script starts the old terminal again, which says why and does not hand
+// the same version over again.
 TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) {
     const std::wstring zipFolder = L"C:\\Kiosk\\Ebrodex";
     const std::wstring log = zipFolder + L"\\Ebrodex.log";
@@ -356,12 +358,18 @@ TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) 
     struct Case {
         const char* name;
         std::wstring installer;
-        bool holdAFile;
+        const wchar_t* heldFile;  // empty: none
+        const wchar_t* holderMode;
         const wchar_t* reason;
     };
+    // Neither held file is needed by the hand-over; the publishing tool comes late in the
+    // installer's list of files.
     const Case cases[] = {
-        {"file in use", EBX_NEXT_INSTALLER, true, L"a program file stayed in use by another program (code 4)"},
-        {"installer cut short", cut, false, L"the installer is damaged or was aborted (code 2)"},
+        {"file in use", EBX_NEXT_INSTALLER, L"EbrodexIndexer.exe", L"",
+         L"a program file stayed in use by another program (code 4)"},
+        {"file not replaceable", EBX_NEXT_INSTALLER, L"EbrodexPublish.exe", L"/letwrite",
+         L"a program file could not be replaced (code 3)"},
+        {"installer cut short", cut, L"", L"", L"the installer is damaged or was aborted (code 2)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -370,11 +378,17 @@ TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) 
         // The copy reports itself as the older version, so the published one is newer.
         ASSERT_TRUE(WriteFileBytes(zipFolder + L"\\Version", VersionFile(EBX_VERSION)));
         EXPECT_EQ(RunToEnd(zipFolder + L"\\EbrodexPublish.exe", {c.installer, kUpdateFolder}), 0u);
+        // The guide stands for a file of the old program that the new one replaces early.
+        ASSERT_TRUE(WriteFileBytes(zipFolder + L"\\" + kGuide, "the old guide"));
+        std::vector<std::string> before;
+        for (const auto& file : kProgramFiles) before.push_back(ReadFileBytes(zipFolder + L"\\" + file));
         TestProcess holder;
-        // A program file no part of the hand-over needs, held as a running exe is.
-        const std::wstring held = zipFolder + L"\\EbrodexIndexer.exe";
-        if (c.holdAFile) {
-            ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {held}));
+        const std::wstring held = zipFolder + L"\\" + c.heldFile;
+        const bool holding = *c.heldFile != L'\0';
+        if (holding) {
+            std::vector<std::wstring> arguments = {held};
+            if (*c.holderMode) arguments.push_back(c.holderMode);
+            ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", arguments));
             ASSERT_TRUE(WaitForFile(held + L".held", 30000));
         }
         TestProcess terminal;
@@ -392,12 +406,18 @@ TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) 
             << WideToUtf8(lines[2]);
         EXPECT_EQ(lines[3], L"New version not found. Continue normal working...") << "no second hand-over";
         EXPECT_EQ(ReadFileBytes(zipFolder + L"\\Version"), VersionFile(EBX_VERSION)) << "the old program stays";
-        CloseTerminal(again);
-        if (c.holdAFile) {
+        if (holding) {  // the held file can be read again
             holder.Terminate();
             ASSERT_TRUE(holder.WaitForExit(10000));
             ::DeleteFileW((held + L".held").c_str());
         }
+        for (size_t i = 0; i < kProgramFiles.size(); ++i) {
+            const std::wstring path = zipFolder + L"\\" + kProgramFiles[i];
+            EXPECT_TRUE(ReadFileBytes(path) == before[i]) << WideToUtf8(kProgramFiles[i]) << " is not the old program's";
+            EXPECT_FALSE(FileExists(path + L".new")) << WideToUtf8(kProgramFiles[i]);
+            EXPECT_FALSE(FileExists(path + L".old")) << WideToUtf8(kProgramFiles[i]);
+        }
+        CloseTerminal(again);
         EXPECT_TRUE(WaitUntil([] { return !FileExists(DataFolderPath() + L"\\autoinstall.cmd"); }, 30000));
     }
 }

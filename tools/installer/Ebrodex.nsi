@@ -8,9 +8,9 @@
 ; that folder is the installed one. After success the terminal is started with
 ; "/install /setup": setup mode while no settings exist, the kiosk itself after that.
 ; Every other way out ends with a non-zero exit code (4: a file stayed in use, 3: a file
-; could not be replaced; the installer's own integrity check ends a damaged installer with
-; 2), on which the update script starts the old terminal again: an update never leaves the
-; terminal down.
+; could not be replaced, the files already replaced put back; the installer's own integrity
+; check ends a damaged installer with 2), on which the update script starts the old
+; terminal again: an update never leaves the terminal down.
 
 Unicode true
 ManifestDPIAware true
@@ -148,21 +148,43 @@ FunctionEnd
   File "/oname=$INSTDIR\${path}.new" "${STAGE}/${path}"
 !macroend
 
+; The old file is renamed aside, not deleted, so that a file that cannot be replaced
+; further down the list leaves the old program whole: every file set aside goes back.
+; Testing the error flag clears it, so each step is tested once.
 !macro EBX_REPLACE path
   ${If} $Failed == ""
     ClearErrors
-    Delete "$INSTDIR\${path}"
-    ${IfNot} ${Errors}
-      Rename "$INSTDIR\${path}.new" "$INSTDIR\${path}"
+    ${If} ${FileExists} "$INSTDIR\${path}"
+      Delete "$INSTDIR\${path}.old"
+      Rename "$INSTDIR\${path}" "$INSTDIR\${path}.old"
     ${EndIf}
     ${If} ${Errors}
       StrCpy $Failed "$INSTDIR\${path}"
+    ${Else}
+      Rename "$INSTDIR\${path}.new" "$INSTDIR\${path}"
+      ${If} ${Errors}
+        StrCpy $Failed "$INSTDIR\${path}"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
 
+!macro EBX_PUT_BACK path
+  ${If} ${FileExists} "$INSTDIR\${path}.old"
+    Delete "$INSTDIR\${path}"
+    Rename "$INSTDIR\${path}.old" "$INSTDIR\${path}"
+  ${EndIf}
+  Delete "$INSTDIR\${path}.new"
+!macroend
+
 !macro EBX_DROP_NEW path
   Delete "$INSTDIR\${path}.new"
+!macroend
+
+; A file set aside that is still open (an exe that has not quite ended) stays until the
+; next install removes it.
+!macro EBX_DROP_OLD path
+  Delete "$INSTDIR\${path}.old"
 !macroend
 
 !macro EBX_REMOVE path
@@ -256,11 +278,12 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE NOTHING EBX_EXTRACT
   !insertmacro FOR_EACH_FILE NOTHING EBX_REPLACE
   ${If} $Failed != ""
-    !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+    !insertmacro FOR_EACH_FILE NOTHING EBX_PUT_BACK
     Push 3
     Push "$(NotReplaced)$Failed"
     Call Fail
   ${EndIf}
+  !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_OLD
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   ${If} $IsUpdate == 0
@@ -294,6 +317,7 @@ FunctionEnd
 Section "Uninstall"
   !insertmacro FOR_EACH_FILE NOTHING EBX_REMOVE
   !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+  !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_OLD
   !insertmacro FOR_EACH_FILE EBX_REMOVE_DIR NOTHING
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
