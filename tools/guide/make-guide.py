@@ -73,7 +73,8 @@ def build(source, shots, output):
 
     def add(flowable, heading=False):
         # Headings wait for what follows them and go onto its page with it, so none is
-        # left alone at a page's foot.
+        # left alone at a page's foot; so does a paragraph that ends in a colon, which
+        # introduces what follows it.
         if heading:
             headings.append(flowable)
         elif headings:
@@ -84,7 +85,8 @@ def build(source, shots, output):
 
     def flush():
         if paragraph:
-            add(Paragraph(inline(" ".join(paragraph)), st["body"]))
+            text = " ".join(paragraph)
+            add(Paragraph(inline(text), st["body"]), heading=text.endswith(":"))
             paragraph.clear()
         if items:
             add(ListFlowable([ListItem(Paragraph(inline(i), st["body"]), leftIndent=12) for i in items],
