@@ -1,7 +1,8 @@
 // The installer under Wine, in a prefix of its own made fresh for this run: a silent
 // first install and the terminal it starts, an update from one installed version to the
 // next published with EbrodexPublish.exe on the network update folder, a file in use
-// during an update, the uninstall, and the same update of a copy deployed from the zip.
+// during an update, the uninstall, the same update of a copy deployed from the zip, and
+// updates of that copy that fail.
 // The tests build on each other and run in the order written.
 #include "storage/CKVTKeyFile.h"
 #include "tests/app/TerminalLog.h"
