@@ -98,6 +98,9 @@ CEbrodexApp::StartupSettings CEbrodexApp::ReadStartupSettings(CKVTKeyFile& setti
 }
 
 bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
+    const std::wstring outcome = services_.SettleLastUpdate(ModuleFolder + L"\\Version", DataFolder,
+                                                            SwitchValue(arguments_, L"/updatefailed"));
+    if (!outcome.empty()) Log(L"%s", outcome.c_str());
     if (!settings.useLocalUpdates || settings.localUpdatesPath.empty()) {
         Log(L"New version not found. Continue normal working...");
         return false;
@@ -108,6 +111,8 @@ bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
                                            settings.localUpdatesPath + L"\\ebrodex.lanupdate", ModuleFolder,
                                            DataFolder);
     if (!newer) {
+        const std::wstring reason = updater->NotFoundReason();
+        if (!reason.empty()) Log(L"%s", reason.c_str());
         Log(L"New version not found. Continue normal working...");
         return false;
     }

@@ -3,7 +3,9 @@
 #include "app/CrashRecorder.h"
 
 #include "framework/Win32.h"
+#include "update/CUpdateRecord.h"
 #include "update/CUpdater.h"
+#include "update/VersionFile.h"
 
 namespace {
 
@@ -14,6 +16,7 @@ public:
                     const std::wstring& programFolder, const std::wstring& workFolder) override {
         return updater_.CheckLocal(versionFile, descriptionFile, programFolder, workFolder);
     }
+    std::wstring NotFoundReason() const override { return updater_.NotFoundReason(); }
     bool LaunchLocal(const std::wstring& language) override { return updater_.LaunchLocal(language); }
 
 private:
@@ -34,6 +37,11 @@ void CStartupServices::ShowMessage(const std::wstring& text, const std::wstring&
 }
 
 std::unique_ptr<IUpdateCheck> CStartupServices::CreateUpdater() { return std::make_unique<CLocalUpdateCheck>(); }
+
+std::wstring CStartupServices::SettleLastUpdate(const std::wstring& versionFile, const std::wstring& workFolder,
+                                                const std::wstring& installerCode) {
+    return CUpdateRecord(workFolder).Settle(ReadBuild(versionFile), installerCode);
+}
 
 // Only after a crash or a hang: an update runs through Restarter, and a start after a
 // reboot belongs to the site's own autostart.

@@ -3,10 +3,21 @@
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
 
+#include <cwchar>
 #include <cwctype>
 
 bool HasSwitch(const std::wstring& arguments, const wchar_t* name) {
     return arguments.find(name) != std::wstring::npos;
+}
+
+std::wstring SwitchValue(const std::wstring& arguments, const wchar_t* name) {
+    const size_t at = arguments.find(name);
+    if (at == std::wstring::npos) return {};
+    size_t start = at + std::wcslen(name);
+    while (start < arguments.size() && (arguments[start] == L' ' || arguments[start] == L'\t')) ++start;
+    size_t end = start;
+    while (end < arguments.size() && arguments[end] != L' ' && arguments[end] != L'\t') ++end;
+    return arguments.substr(start, end - start);
 }
 
 RunMode ChooseRunMode(const std::wstring& arguments, bool settingsFileExists) {

@@ -1,6 +1,5 @@
 #include "restarter/CRestarterDlg.h"
 
-#include "framework/Handles.h"
 #include "framework/LeadingInteger.h"
 #include "framework/WindowIcon.h"
 #include "restarter/resource.h"
@@ -9,6 +8,7 @@ CRestarterDlg::CRestarterDlg(RestarterCommand command)
     : CDialog(IDD_RESTARTER_DIALOG),
       command_(std::move(command)),
       icon_(::LoadIconW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDI_RESTARTER))) {
+    if (!command_.proc.empty()) watch_.emplace(static_cast<DWORD>(fw::LeadingInteger(command_.proc)));
     KeepHidden(true);
     OnMessage(WM_CREATE, [this](WPARAM, LPARAM l) { return OnCreate(l); });
     OnMessage(WM_PAINT, [this](WPARAM, LPARAM) { return OnPaint(); });
@@ -42,9 +42,7 @@ LRESULT CRestarterDlg::OnPaint() {
 
 void CRestarterDlg::OnWatchProcess() {
     KillTimer(kTimerWatchProcess);
-    const auto processId = static_cast<DWORD>(fw::LeadingInteger(command_.proc));
-    fw::UniqueHandle process(::OpenProcess(SYNCHRONIZE, FALSE, processId));
-    if (!process || ::WaitForSingleObject(process.get(), 0) != WAIT_TIMEOUT) {
+    if (!watch_ || watch_->Ended()) {
         RunCommand();
         return;
     }

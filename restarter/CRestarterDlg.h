@@ -2,7 +2,10 @@
 // Restarter's invisible window: waits for a process to end (or a delay to pass), then
 // runs the command through the shell and ends.
 #include "framework/CDialog.h"
+#include "restarter/CProcessWatch.h"
 #include "restarter/RestarterCommand.h"
+
+#include <optional>
 
 class CRestarterDlg : public fw::CDialog {
 public:
@@ -25,5 +28,7 @@ private:
     void RunCommand();
 
     RestarterCommand command_;
+    // Opened when the dialog is made, while the process named by "/proc" is still alive.
+    std::optional<CProcessWatch> watch_;
     HICON icon_;
 };

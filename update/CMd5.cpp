@@ -46,23 +46,39 @@ std::wstring CMd5::HexDigest() {
     return text;
 }
 
-std::wstring Md5OfFile(const std::wstring& path) {
+namespace {
+
+struct FileDigest {
+    std::wstring hex;
+    unsigned long long bytes = 0;
+};
+
+// Only a file on a disk has a digest: a device name ("NUL", "COM1") opens too and reads
+// as empty or as whatever the device sends.
+FileDigest DigestOfFile(const std::wstring& path) {
     const std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[kPieceSize]);
     if (!buffer) return {};
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file) return {};
+    if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) return {};
     CMd5 md5;
+    FileDigest digest;
     for (;;) {
         DWORD read = 0;
         if (!::ReadFile(file.get(), buffer.get(), kPieceSize, &read, nullptr)) return {};
         if (read == 0) break;
         md5.Update(buffer.get(), read);
+        digest.bytes += read;
     }
-    return md5.HexDigest();
+    digest.hex = md5.HexDigest();
+    return digest;
 }
 
+}  // namespace
+
+std::wstring Md5OfFile(const std::wstring& path) { return DigestOfFile(path).hex; }
+
 bool FileMatchesMd5(const std::wstring& path, const std::wstring& md5) {
-    const std::wstring digest = Md5OfFile(path);
-    return !digest.empty() && ::_wcsicmp(digest.c_str(), md5.c_str()) == 0;
+    const FileDigest digest = DigestOfFile(path);
+    return digest.bytes > 0 && !digest.hex.empty() && ::_wcsicmp(digest.hex.c_str(), md5.c_str()) == 0;
 }

@@ -27,7 +27,8 @@ private:
 };
 
 // The file's digest as 32 lower-case hexadecimal digits, read in pieces of 100000 bytes;
-// empty when the file cannot be read.
+// empty when the file cannot be read or is not a file on a disk (a device name).
 std::wstring Md5OfFile(const std::wstring& path);
-// True when the file's digest equals md5 without regard to case.
+// True when the file's digest equals md5 without regard to case. An empty file never
+// matches: every empty file, and every device that reads as one, has the same digest.
 bool FileMatchesMd5(const std::wstring& path, const std::wstring& md5);

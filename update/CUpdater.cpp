@@ -5,6 +5,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "storage/FileOperations.h"
 #include "update/CMd5.h"
+#include "update/CUpdateRecord.h"
 #include "update/InstallerScript.h"
 #include "update/InternetRequest.h"
 #include "update/UpdateDescriptor.h"
@@ -28,6 +29,36 @@ bool AnyEmpty(std::initializer_list<const std::wstring*> values) {
         if (value->empty()) return true;
     }
     return false;
+}
+
+// The network road's copy of the installer; "del /s" in the script removes it after the run.
+constexpr wchar_t kLocalInstallerName[] = L"\\autoinstall.lan.exe";
+
+// Copied beside and renamed, so a copy cut short is never taken for the installer.
+bool CopyAside(const std::wstring& source, const std::wstring& target) {
+    const std::wstring part = target + L".part";
+    if (!::CopyFileW(source.c_str(), part.c_str(), FALSE)) return false;
+    if (::MoveFileExW(part.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    const DWORD error = ::GetLastError();
+    ::DeleteFileW(part.c_str());
+    ::SetLastError(error);
+    return false;
+}
+
+// Why the description file could not be opened, as an administrator would look for it.
+std::wstring WhyUnreadable(const std::wstring& path) {
+    const std::wstring folder = ParentFolderOf(path);
+    if (!PathExists(folder)) return L"The update folder cannot be reached: " + folder;
+    if (!PathExists(path)) return L"The update folder holds no description file: " + path;
+    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    unsigned char marker[2] = {};
+    DWORD read = 0;
+    if (!file || !::ReadFile(file.get(), marker, sizeof(marker), &read, nullptr))
+        return L"The update description cannot be read: " + path;
+    const bool utf16 = read == 2 && ((marker[0] == 0xFF && marker[1] == 0xFE) || (marker[0] == 0x5E && marker[1] == 0));
+    if (!utf16) return L"The update description is not UTF-16 with its byte-order mark (saved as UTF-8?): " + path;
+    return L"The update description cannot be read: " + path;
 }
 
 bool WriteAll(HANDLE file, const BYTE* data, DWORD size) {
@@ -75,13 +106,16 @@ bool CUpdater::CheckLocal(const std::wstring& versionFile, const std::wstring& l
                           const std::wstring& programFolder, const std::wstring& workFolder) {
     lanProgramFolder_ = programFolder.empty() ? programFolder_ : programFolder;
     lanWorkFolder_ = workFolder.empty() ? downloadFolder_ : workFolder;
-    return FindLocalUpdate(versionFile, lanUpdateFile);
+    lanFound_ = false;
+    reason_.clear();
+    lanFound_ = FindLocalUpdate(versionFile, lanUpdateFile);
+    return lanFound_;
 }
 
 bool CUpdater::FindLocalUpdate(const std::wstring& versionFile, const std::wstring& lanUpdateFile) {
     {
         CKVTKeyFile description;
-        if (!description.Open(lanUpdateFile, 1, 0)) return false;
+        if (!description.Open(lanUpdateFile, 1, 0)) return NotFound(WhyUnreadable(lanUpdateFile));
         lanLocalBuild_ = ReadBuild(versionFile);
         updateFolder_ = ParentFolderOf(lanUpdateFile);
         description.GetValue(L"version", lanVersion_);
@@ -89,21 +123,53 @@ bool CUpdater::FindLocalUpdate(const std::wstring& versionFile, const std::wstri
         description.GetValue(L"md5", lanMd5_);
         description.SaveRetry(3, 1000);
     }
-    if (AnyEmpty({&lanProgramFolder_, &lanWorkFolder_, &updateFolder_, &lanLocalBuild_, &lanVersion_,
-                  &lanFileName_, &lanMd5_}))
-        return false;
+    if (lanVersion_.empty() || lanFileName_.empty() || lanMd5_.empty())
+        return NotFound(L"The update description lacks \"version\", \"filename\" or \"md5\": " + lanUpdateFile);
+    if (lanLocalBuild_.empty()) return NotFound(L"The installed version is unknown (no \"Build\" in " + versionFile + L")");
+    if (AnyEmpty({&lanProgramFolder_, &lanWorkFolder_, &updateFolder_}))
+        return NotFound(L"The program or work folder is unknown");
     // The name goes into the installer script: anything but a plain file name finds nothing.
-    if (!IsPlainInstallerName(lanFileName_)) return false;
-    if (!IsOlderVersion(lanLocalBuild_, lanVersion_)) return false;
-    return FileMatchesMd5(updateFolder_ + L"\\" + lanFileName_, lanMd5_);
+    if (!IsPlainInstallerName(lanFileName_)) return NotFound(L"The installer's file name is refused: " + lanFileName_);
+    if (!IsOlderVersion(lanLocalBuild_, lanVersion_))
+        return NotFound(L"The offered version " + lanVersion_ + L" is not newer than the installed version " +
+                        lanLocalBuild_);
+    const std::wstring held = CUpdateRecord(lanWorkFolder_).Holds(lanVersion_, CUpdateRecord::Now());
+    if (!held.empty()) return NotFound(held);
+    // The installer is checked and run as a copy of our own: a file swapped on the share
+    // after the check would otherwise run unchecked.
+    const std::wstring source = updateFolder_ + L"\\" + lanFileName_;
+    const std::wstring copy = lanWorkFolder_ + kLocalInstallerName;
+    if (!CopyAside(source, copy))
+        return NotFound(fw::Format(L"The installer could not be copied from %s to %s (error %lu)", source.c_str(),
+                                   copy.c_str(), ::GetLastError()));
+    if (!FileMatchesMd5(copy, lanMd5_)) {
+        ::DeleteFileW(copy.c_str());
+        return NotFound(L"The installer's digest does not match the description's \"md5\": " + source);
+    }
+    return true;
+}
+
+bool CUpdater::NotFound(const std::wstring& reason) {
+    reason_ = reason;
+    return false;
 }
 
 bool CUpdater::LaunchLocal(const std::wstring& language) {
-    if (AnyEmpty({&lanProgramFolder_, &lanWorkFolder_, &updateFolder_, &lanLocalBuild_, &lanVersion_,
-                  &lanFileName_, &lanMd5_, &language}))
-        return false;
-    const auto script = NetworkRoadScript(updateFolder_, lanFileName_, language, lanWorkFolder_);
-    return script && LaunchInstallerScript(*script, lanWorkFolder_, lanProgramFolder_);
+    if (!lanFound_ || language.empty()) return false;
+    return Launch(lanWorkFolder_ + kLocalInstallerName, language, lanWorkFolder_, lanProgramFolder_, lanVersion_);
+}
+
+// The update is remembered before Restarter starts: once it has, this process may end at
+// any moment.
+bool CUpdater::Launch(const std::wstring& installer, const std::wstring& language, const std::wstring& workFolder,
+                      const std::wstring& programFolder, const std::wstring& version) {
+    const auto script = InstallerScript(installer, language, workFolder, programFolder);
+    if (!script || !WriteInstallerScript(*script, workFolder)) return false;
+    CUpdateRecord record(workFolder);
+    record.Begin(version, CUpdateRecord::Now());
+    if (StartRestarter(programFolder, workFolder)) return true;
+    record.Fail(L"Restarter could not be started");
+    return false;
 }
 
 bool CUpdater::CheckInternet(const std::wstring& versionFile, const std::wstring& programFolder,
@@ -156,6 +222,5 @@ bool CUpdater::StartDownload() {
 
 bool CUpdater::LaunchDownloaded(const std::wstring& language) {
     if (language.empty()) return false;
-    const auto script = InternetRoadScript(downloadFolder_, language);
-    return script && LaunchInstallerScript(*script, downloadFolder_, programFolder_);
+    return Launch(downloadFolder_ + L"\\autoinstall.exe", language, downloadFolder_, programFolder_, remoteVersion_);
 }

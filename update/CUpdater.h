@@ -20,7 +20,10 @@ public:
     // folder arguments fall back to the internet road's folders.
     bool CheckLocal(const std::wstring& versionFile, const std::wstring& lanUpdateFile,
                     const std::wstring& programFolder, const std::wstring& workFolder);
-    // Writes the script that runs the installer from the update folder and starts Restarter.
+    // Why the last CheckLocal found no update, as a work-log line.
+    const std::wstring& NotFoundReason() const { return reason_; }
+    // Writes the script that runs the checked copy of the installer and starts Restarter;
+    // only after CheckLocal found the update.
     bool LaunchLocal(const std::wstring& language);
 
     // Internet road: the descriptor at the version file's "Link" offers a newer version
@@ -47,6 +50,9 @@ public:
 private:
     bool FindInternetUpdate(const std::wstring& versionFile);
     bool FindLocalUpdate(const std::wstring& versionFile, const std::wstring& lanUpdateFile);
+    bool NotFound(const std::wstring& reason);
+    static bool Launch(const std::wstring& installer, const std::wstring& language, const std::wstring& workFolder,
+                       const std::wstring& programFolder, const std::wstring& version);
 
     // Internet road.
     std::wstring downloadUrl_;
@@ -65,4 +71,7 @@ private:
     std::wstring lanVersion_;
     std::wstring lanFileName_;
     std::wstring lanMd5_;
+    // The network road's check found the update (its installer copied and checked).
+    bool lanFound_ = false;
+    std::wstring reason_;
 };

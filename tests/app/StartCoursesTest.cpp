@@ -34,6 +34,7 @@ struct Recorded {
     int updatersCreated = 0;
     std::vector<std::wstring> checkArguments;
     std::vector<std::wstring> launchLanguages;
+    std::vector<std::wstring> settled;  // SettleLastUpdate's arguments
     // Restart registrations as "register <arguments>" and "unregister", each with the
     // number of dialogs closed before it.
     std::vector<std::pair<std::wstring, int>> restarts;
@@ -42,12 +43,14 @@ struct Recorded {
 
 class FakeUpdater : public IUpdateCheck {
 public:
-    FakeUpdater(const UpdateScript& script, Recorded& recorded) : script_(script), recorded_(recorded) {}
+    FakeUpdater(const UpdateScript& script, std::wstring reason, Recorded& recorded)
+        : script_(script), reason_(std::move(reason)), recorded_(recorded) {}
     bool CheckLocal(const std::wstring& versionFile, const std::wstring& descriptionFile,
                     const std::wstring& programFolder, const std::wstring& workFolder) override {
         recorded_.checkArguments = {versionFile, descriptionFile, programFolder, workFolder};
         return script_.newer;
     }
+    std::wstring NotFoundReason() const override { return reason_; }
     bool LaunchLocal(const std::wstring& language) override {
         recorded_.launchLanguages.push_back(language);
         return script_.launches;
@@ -55,6 +58,7 @@ public:
 
 private:
     UpdateScript script_;
+    std::wstring reason_;
     Recorded& recorded_;
 };
 
@@ -78,8 +82,15 @@ public:
     }
     std::unique_ptr<IUpdateCheck> CreateUpdater() override {
         ++recorded.updatersCreated;
-        return std::make_unique<FakeUpdater>(update, recorded);
+        return std::make_unique<FakeUpdater>(update, notFoundReason, recorded);
     }
+    std::wstring SettleLastUpdate(const std::wstring& versionFile, const std::wstring& workFolder,
+                                  const std::wstring& installerCode) override {
+        recorded.settled.push_back(versionFile + L"|" + workFolder + L"|" + installerCode);
+        return lastUpdate;
+    }
+    std::wstring lastUpdate;      // SettleLastUpdate's line
+    std::wstring notFoundReason;  // the updater's NotFoundReason
     bool RegisterRestart(const std::wstring& arguments) override;
     void UnregisterRestart() override;
     void RecordCrashes(const std::wstring& dumpFolder) override { recorded.dumpFolders.push_back(dumpFolder); }
@@ -296,6 +307,34 @@ INSTANTIATE_TEST_SUITE_P(
         UpdateCase{"OtherValue", L"yes", L"\\\\srv\\updates", {true, true}, false,
                    {kNotFound, kRuntime}}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
+
+// A terminal the update script started again after a failed installer: what became of the
+// update comes first in the log, and the check runs as on every start.
+TEST_F(StartCourse, TheLastUpdatesOutcomeIsLoggedBeforeTheCheck) {
+    WriteSettings({{L"UseLocalUpdates", L"true"}, {L"LocalUpdatesPath", L"N:\\updates"}});
+    services_.lastUpdate = L"Update to version 1.0.1 failed: a program file stayed in use by another program (code 4).";
+    CEbrodexApp app(services_);
+    EXPECT_EQ(Run(app, L"/logging /updatefailed 4"), 1);
+    EXPECT_EQ(app.GetCourse(), CEbrodexApp::Course::NormalRun);
+    std::vector<std::wstring> lines = terminal_log::Messages(log_);
+    ASSERT_GE(lines.size(), 4u);
+    lines.resize(4);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{services_.lastUpdate, kChecking, kNotFound, kRuntime}));
+    EXPECT_EQ(services_.recorded.settled,
+              (std::vector<std::wstring>{BinFolder() + L"\\Version|" + DataFolderPath() + L"|4"}));
+}
+
+// The reason an update was not taken comes just before the line that says so, which stays.
+TEST_F(StartCourse, TheReasonNothingWasFoundComesBeforeTheNotFoundLine) {
+    WriteSettings({{L"UseLocalUpdates", L"true"}, {L"LocalUpdatesPath", L"N:\\updates"}});
+    services_.notFoundReason = L"The update folder cannot be reached: N:\\updates";
+    CEbrodexApp app(services_);
+    EXPECT_EQ(Run(app, L"/logging"), 1);
+    std::vector<std::wstring> lines = terminal_log::Messages(log_);
+    ASSERT_GE(lines.size(), 4u);
+    lines.resize(4);
+    EXPECT_EQ(lines, (std::vector<std::wstring>{kChecking, services_.notFoundReason, kNotFound, kRuntime}));
+}
 
 // Windows' restart after a crash or a hang: registered for the kiosk only, before its
 // dialog, with the terminal's arguments, and taken back when the dialog ends normally.

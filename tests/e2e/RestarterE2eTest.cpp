@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <vector>
 
 using namespace testing_support;
 
@@ -120,6 +121,49 @@ TEST_F(RestarterRun, ProcessThatIsGoneRunsAtFirstTick) {
     StartRestarter(L"/exec " + Recorder() + L" /param " + record_ + L" /proc " + std::to_wstring(gone.Id()));
     ASSERT_TRUE(WaitForFile(record_, 20000));
     ASSERT_TRUE(restarter_.WaitForExit(20000));
+}
+
+// Process IDs are reused once nobody holds the ended process: Restarter must wait for the
+// process it was told of, not for whichever process has that ID later on. Processes are
+// started here until one gets the ID again (kept suspended, so it would never end).
+TEST_F(RestarterRun, AnIdReusedAfterTheWatchedProcessEndedDoesNotHoldIt) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION watched{};
+    std::wstring line = QuoteArgument(Recorder()) + L" unused";
+    ASSERT_TRUE(::CreateProcessW(Recorder().c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                                 folder_.c_str(), &startup, &watched));
+    ::CloseHandle(watched.hThread);
+    StartRestarter(L"/exec " + Recorder() + L" /param " + record_ + L" /proc " + std::to_wstring(watched.dwProcessId));
+    ASSERT_NE(restarter_.WaitForWindow(L"#32770", 20000), nullptr);
+    ::TerminateProcess(watched.hProcess, 0);
+    ::WaitForSingleObject(watched.hProcess, 20000);
+    ::CloseHandle(watched.hProcess);  // our handle would keep the ID from being reused
+
+    std::vector<PROCESS_INFORMATION> holders;  // processes that got the watched ID
+    const ULONGLONG until = ::GetTickCount64() + 20000;
+    while (!FileExists(record_) && ::GetTickCount64() < until) {
+        PROCESS_INFORMATION other{};
+        std::wstring otherLine = QuoteArgument(Recorder()) + L" unused";
+        if (!::CreateProcessW(Recorder().c_str(), otherLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                              folder_.c_str(), &startup, &other))
+            break;
+        ::CloseHandle(other.hThread);
+        if (other.dwProcessId == watched.dwProcessId) {
+            holders.push_back(other);
+            continue;
+        }
+        ::TerminateProcess(other.hProcess, 0);
+        ::WaitForSingleObject(other.hProcess, 20000);
+        ::CloseHandle(other.hProcess);
+    }
+    const bool ran = WaitForFile(record_, 5000);
+    for (const PROCESS_INFORMATION& holder : holders) {
+        ::TerminateProcess(holder.hProcess, 0);
+        ::CloseHandle(holder.hProcess);
+    }
+    EXPECT_TRUE(ran) << "Restarter waits for another process with the same ID (" << holders.size() << " reuses)";
+    EXPECT_TRUE(restarter_.WaitForExit(20000));
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ TEST_F(SetupUpdate, DownloadsFirstThenAsksAndYesHandsOverToTheInstaller) {
     ASSERT_NE(exited, 0u);
     ASSERT_TRUE(WaitForFile(Record(), 60000)) << "the installer never ran";
     const std::vector<std::string> lines = ReadLines(Record());
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 7u);
     EXPECT_GT(std::stoull(lines[0]), exited);
-    EXPECT_EQ(lines[3], "/SILENT");
-    EXPECT_EQ(lines[4], "/LANG=RU");
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+              (std::vector<std::string>{"/S", "/SILENT", "/LANG=RU", "/D=" + WideToUtf8(program_)}))
+        << "into the running terminal's folder";
     EXPECT_TRUE(WaitUntil(
         [&] { return !FileExists(Downloaded()) && !FileExists(DataFolderPath() + L"\\autoinstall.cmd"); }, 30000));
 }

@@ -6,6 +6,7 @@
 #include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
+#include "framework/Handles.h"
 #include "update/CMd5.h"
 
 #include <gtest/gtest.h>
@@ -57,11 +58,13 @@ protected:
         for (const auto& folder : {program_, updates_, records_}) WipeFolder(folder);
     }
 
-    bool StartTerminal(const std::vector<std::wstring>& files) {
+    bool StartTerminal(const std::vector<std::wstring>& files, const std::wstring& installerExit = L"") {
         program_ = PrepareProgramFolder(L"e2e-update-program", files);
         if (program_.empty() || !WriteFileBytes(program_ + L"\\Version", "[Product]\r\nBuild=1.0.0\r\n")) return false;
         const std::wstring exe = program_ + L"\\Ebrodex.exe";
-        return terminal_.Start(exe, {}, program_, {L"EBX_ARG_RECORD=" + Record()});
+        std::vector<std::wstring> environment = {L"EBX_ARG_RECORD=" + Record()};
+        if (!installerExit.empty()) environment.push_back(L"EBX_ARG_EXIT=" + installerExit);
+        return terminal_.Start(exe, {}, program_, environment);
     }
     std::wstring Record() const { return records_ + L"\\installer.txt"; }
     std::wstring Log() const { return program_ + L"\\Ebrodex.log"; }
@@ -95,7 +98,8 @@ TEST_F(NetworkUpdate, HandsOverWithoutAWindowAndTheInstallerRunsAfterTheTerminal
     ASSERT_GE(lines.size(), 3u);
     EXPECT_GT(std::stoull(lines[0]), exited) << "the installer ran before the terminal had ended";
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
-              (std::vector<std::string>{"/SILENT", "/LANG=RU"}));
+              (std::vector<std::string>{"/S", "/SILENT", "/LANG=RU", "/D=" + WideToUtf8(program_)}))
+        << "into the running terminal's folder";
 
     // After the installer, a second's wait, then every "autoinstall.*" below the data folder.
     EXPECT_TRUE(WaitUntil(
@@ -121,6 +125,105 @@ TEST_F(NetworkUpdate, WithoutRestarterTheTerminalLogsTheFailureAndRuns) {
     EXPECT_EQ(std::vector<std::wstring>(lines.begin(), lines.begin() + 4),
               (std::vector<std::wstring>{kChecking, kFound, kStartError, kRuntime}));
     EXPECT_FALSE(FileExists(Record())) << "no installer without Restarter";
+}
+
+// The terminal the update script started again: a process of ours, not the test's child.
+struct Restarted {
+    HWND window = nullptr;
+    fw::UniqueHandle process;
+    Restarted() = default;
+    Restarted(Restarted&&) = default;
+    ~Restarted() {  // a test that fails midway leaves no terminal behind
+        if (process && ::WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) ::TerminateProcess(process.get(), 1);
+    }
+};
+
+std::string Joined(const std::vector<std::wstring>& lines) {
+    std::string text;
+    for (const std::wstring& line : lines) text += WideToUtf8(line) + "\n";
+    return text;
+}
+
+struct TerminalSearch {
+    const std::wstring* exe;
+    Restarted* found;
+};
+
+BOOL CALLBACK MatchTerminal(HWND window, LPARAM parameter) {
+    auto* search = reinterpret_cast<TerminalSearch*>(parameter);
+    if (!::IsWindowVisible(window)) return TRUE;
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    fw::UniqueHandle process(
+        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
+    wchar_t path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!process || !::QueryFullProcessImageNameW(process.get(), 0, path, &size)) return TRUE;
+    if (::_wcsicmp(path, search->exe->c_str()) != 0) return TRUE;
+    search->found->window = window;
+    search->found->process = std::move(process);
+    return FALSE;
+}
+
+Restarted FindTerminalOf(const std::wstring& exe, DWORD timeoutMs) {
+    Restarted found;
+    WaitUntil(
+        [&] {
+            TerminalSearch search{&exe, &found};
+            ::EnumWindows(MatchTerminal, reinterpret_cast<LPARAM>(&search));
+            return found.window != nullptr;
+        },
+        timeoutMs, 100);
+    return found;
+}
+
+const std::wstring kNotFound = L"New version not found. Continue normal working...";
+
+// An installer that fails (a file in use: code 4), or that cannot even run (a damaged file
+// that the description's digest nevertheless names): the script starts the terminal
+// again, which says why in its log, runs the kiosk and does not hand the same version
+// over again.
+TEST_F(NetworkUpdate, AFailedInstallerBringsTheTerminalBackWithoutASecondHandOver) {
+    struct Case {
+        const char* name;
+        std::string installer;  // empty: ArgRecorder, ending with the code
+        const wchar_t* exitCode;
+        const wchar_t* reason;
+    };
+    const Case cases[] = {
+        {"file in use", "", L"4", L"a program file stayed in use by another program (code 4)"},
+        {"damaged installer", std::string(70000, '\x5A'), L"", L"the installer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WipeFolder(DataFolderPath()));
+        SetUp();
+        if (!c.installer.empty()) {
+            ASSERT_TRUE(WriteFileBytes(updates_ + L"\\installer.exe", c.installer));
+            WriteProfile(updates_ + L"\\ebrodex.lanupdate", {{L"version", L"1.0.1"},
+                                                             {L"filename", L"installer.exe"},
+                                                             {L"md5", Md5OfFile(updates_ + L"\\installer.exe")}});
+        }
+        ASSERT_TRUE(StartTerminal({L"Ebrodex.exe", L"Restarter.exe"}, c.exitCode));
+        ASSERT_TRUE(terminal_.WaitForExit(60000)) << "no hand-over";
+        Restarted again = FindTerminalOf(program_ + L"\\Ebrodex.exe", 120000);
+        ASSERT_NE(again.window, nullptr) << "the terminal stayed down";
+        ASSERT_TRUE(WaitForFileContaining(Log(), kRuntime, 60000));
+        // The second start's lines (the log's last start separator begins them).
+        const std::vector<std::wstring> lines = terminal_log::Messages(Log());
+        ASSERT_GE(lines.size(), 5u) << Joined(lines);
+        EXPECT_EQ(lines[0].rfind(L"Update to version 1.0.1 failed: " + std::wstring(c.reason), 0), 0u)
+            << WideToUtf8(lines[0]);
+        EXPECT_EQ(lines[1], kChecking);
+        EXPECT_EQ(lines[2].rfind(L"Version 1.0.1 failed to install on ", 0), 0u) << WideToUtf8(lines[2]);
+        EXPECT_EQ(std::vector<std::wstring>(lines.begin() + 3, lines.begin() + 5),
+                  (std::vector<std::wstring>{kNotFound, kRuntime}))
+            << "no second hand-over";
+        ::PostMessageW(again.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_EQ(::WaitForSingleObject(again.process.get(), 60000), WAIT_OBJECT_0);
+        EXPECT_TRUE(WaitUntil([&] { return !FileExists(DataFolderPath() + L"\\autoinstall.cmd"); }, 30000));
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The installer under Wine, in a prefix of its own made fresh for this run: a silent
 // first install and the terminal it starts, an update from one installed version to the
-// next through the network update folder, a file in use during an update, the uninstall.
+// next published with EbrodexPublish.exe on the network update folder, a file in use
+// during an update, the uninstall, the same update of a copy deployed from the zip, and
+// updates of that copy that fail.
 // The tests build on each other and run in the order written.
 #include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
+#include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 
@@ -23,6 +26,7 @@ const std::vector<std::wstring> kProgramFiles = {L"Ebrodex.exe",
                                                  L"Restarter.exe",
                                                  L"EbrodexIndexer.exe",
                                                  L"EbrodexReport.exe",
+                                                 L"EbrodexPublish.exe",
                                                  L"gfx\\background1.jpg",
                                                  L"gfx\\background2.jpg",
                                                  L"gfx\\background3.jpg",
@@ -55,13 +59,16 @@ std::wstring RegistryText(HKEY root, const std::wstring& key, const std::wstring
     return value;
 }
 
-std::wstring CommonPrograms() {
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
     PWSTR folder = nullptr;
     std::wstring path;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_CommonPrograms, 0, nullptr, &folder))) path = folder;
+    if (SUCCEEDED(::SHGetKnownFolderPath(id, 0, nullptr, &folder))) path = folder;
     ::CoTaskMemFree(folder);
     return path;
 }
+
+std::wstring CommonPrograms() { return KnownFolder(FOLDERID_CommonPrograms); }
+std::wstring UserPrograms() { return KnownFolder(FOLDERID_Programs); }
 
 // The terminal the installer started: its first visible top-level window whose caption
 // starts with `caption`, with the process behind it.
@@ -162,6 +169,8 @@ TEST(Installer, HelpButtonOpensTheInstalledGuide) {
 TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKiosk) {
     ASSERT_TRUE(FileExists(kInstallFolder + L"\\Ebrodex.exe")) << "needs the first install";
     WriteUpdateSettings();
+    // Published as an administrator does it on Windows, with the installed tool.
+    EXPECT_EQ(RunToEnd(kInstallFolder + L"\\EbrodexPublish.exe", {EBX_NEXT_INSTALLER, kUpdateFolder}), 0u);
     const std::string description = ReadFileBytes(kUpdateFolder + L"\\ebrodex.lanupdate");
     const std::wstring installer =
         std::wstring(EBX_NEXT_INSTALLER).substr(std::wstring(EBX_NEXT_INSTALLER).rfind(L'\\') + 1);
@@ -201,6 +210,11 @@ TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKio
     EXPECT_TRUE(FileExists(kUpdateFolder + L"\\" + installer));
     const std::wstring menu = CommonPrograms() + L"\\Ebrodex";
     EXPECT_TRUE(FileExists(menu + L"\\Ebrodex.lnk"));
+    // Apps shows the version that is installed now.
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ebrodex",
+                           L"DisplayVersion"),
+              EBX_NEXT_VERSION);
+    EXPECT_TRUE(WaitForFileContaining(log, L"Update to version " + std::wstring(EBX_NEXT_VERSION) + L" installed.", 1000));
     CloseTerminal(kiosk);
 }
 
@@ -213,6 +227,10 @@ TEST(Installer, UninstallRemovesTheProgramAndKeepsTheDataFolder) {
     if (!FileExists(log)) {
         ASSERT_TRUE(WriteFileBytes(log, "\xFF\xFE"));
     }
+    // Something of the user's own in a Start-menu folder of the same name stays, with it.
+    const std::wstring userMenu = UserPrograms() + L"\\Ebrodex";
+    ::SHCreateDirectoryExW(nullptr, userMenu.c_str(), nullptr);
+    ASSERT_TRUE(WriteFileBytes(userMenu + L"\\Notes.txt", "mine"));
     // "_?=" runs the uninstaller in place, so the test can wait for it.
     EXPECT_EQ(RunToEnd(kInstallFolder + L"\\Uninstall.exe", {L"/SILENT", L"_?=" + kInstallFolder}), 0u);
     for (const auto& file : kProgramFiles) {
@@ -221,7 +239,8 @@ TEST(Installer, UninstallRemovesTheProgramAndKeepsTheDataFolder) {
         }
     }
     EXPECT_FALSE(FileExists(kInstallFolder + L"\\gfx"));
-    EXPECT_FALSE(FileExists(CommonPrograms() + L"\\Ebrodex"));
+    EXPECT_FALSE(FileExists(CommonPrograms() + L"\\Ebrodex")) << "its shortcuts gone, the empty folder too";
+    EXPECT_TRUE(FileExists(userMenu + L"\\Notes.txt")) << "a folder not empty stays";
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ebrodex",
                            L"DisplayName"),
               L"");
@@ -249,7 +268,7 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     // An update as the script runs it: no folder given, the remembered one is used.
     const DWORD code = RunToEnd(EBX_NEXT_INSTALLER, {L"/SILENT", L"/LANG=RU"});
     const ULONGLONG waited = ::GetTickCount64() - started;
-    EXPECT_NE(code, 0u);
+    EXPECT_EQ(code, 4u) << "a file in use";
     EXPECT_GE(waited, 8000u) << "the file in use is waited for";
     EXPECT_EQ(FileVersion(folder + L"\\Ebrodex.exe"), EBX_VERSION) << "no new exe beside an old one";
     EXPECT_EQ(ReadFileBytes(folder + L"\\Version"), VersionFile(EBX_VERSION));
@@ -270,6 +289,112 @@ TEST(Installer, AFileThatStaysInUseFailsTheUpdateAndLeavesTheOldProgramWhole) {
     EXPECT_EQ(FileVersion(folder + L"\\Ebrodex.exe"), EBX_NEXT_VERSION);
     RunningTerminal updated = WaitForTerminal(kSetupCaption + L" (v." + EBX_NEXT_VERSION + L")", 60000);
     CloseTerminal(updated);
+}
+
+// A terminal deployed from the zip (no installer, no uninstall entry) updates in its own
+// folder: the update installs there, not into a second installation.
+TEST(Installer, AZipDeploymentUpdatesInItsOwnFolder) {
+    const std::wstring zipFolder = L"C:\\Kiosk\\Ebrodex";
+    ASSERT_TRUE(FileExists(zipFolder + L"\\Ebrodex.exe")) << "the zip is unpacked there";
+    ASSERT_EQ(FileVersion(zipFolder + L"\\Ebrodex.exe"), EBX_VERSION);
+    ASSERT_FALSE(FileExists(kInstallFolder + L"\\Ebrodex.exe")) << "uninstalled before";
+    WriteUpdateSettings();
+    ASSERT_TRUE(FileExists(kUpdateFolder + L"\\ebrodex.lanupdate")) << "published before";
+    const std::wstring registered = RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Ebrodex", L"InstallFolder");
+
+    TestProcess terminal;
+    ASSERT_TRUE(terminal.Start(zipFolder + L"\\Ebrodex.exe", {}, zipFolder));
+    ASSERT_TRUE(terminal.WaitForExit(60000)) << "the terminal did not hand over";
+    EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(zipFolder + L"\\Version") == VersionFile(EBX_NEXT_VERSION); },
+                          240000, 500))
+        << "the zip copy was not updated";
+    RunningTerminal kiosk = WaitForTerminal(L"Ebrodex", 120000);
+    ASSERT_NE(kiosk.window, nullptr) << "the kiosk is not running after the update";
+    EXPECT_EQ(FileVersion(zipFolder + L"\\Ebrodex.exe"), EBX_NEXT_VERSION);
+    EXPECT_TRUE(WaitForFileContaining(zipFolder + L"\\Ebrodex.log", L"Terminal started in runtime mode", 60000));
+    EXPECT_FALSE(FileExists(kInstallFolder + L"\\Ebrodex.exe")) << "no second installation";
+    EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Korvath\\Ebrodex", L"InstallFolder"), registered)
+        << "a zip copy stays unregistered";
+    CloseTerminal(kiosk);
+}
+
+// The real installer failing on the update road: a program file held by another program
+// (the installer gives up with code 4), one that can be written but not replaced, found
+// only after the files before it were replaced (code 3: those are put back), and an
+// installer cut short whose digest was published with it (its own integrity check fails,
+// and must not wait for a click). Each time the old program stays as it was, byte for
+// byte, and the script starts the old terminal again, which says why and does not hand
+// the same version over again.
+TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) {
+    const std::wstring zipFolder = L"C:\\Kiosk\\Ebrodex";
+    const std::wstring log = zipFolder + L"\\Ebrodex.log";
+    const std::wstring cut = MakeTempFolder(L"ebx-cut") + L"\\EbrodexSetup-" + EBX_NEXT_VERSION + L".exe";
+    ASSERT_TRUE(WriteFileBytes(cut, ReadFileBytes(EBX_NEXT_INSTALLER).substr(0, 1000000)));
+    struct Case {
+        const char* name;
+        std::wstring installer;
+        const wchar_t* heldFile;  // empty: none
+        const wchar_t* holderMode;
+        const wchar_t* reason;
+    };
+    // Neither held file is needed by the hand-over; the publishing tool comes late in the
+    // installer's list of files.
+    const Case cases[] = {
+        {"file in use", EBX_NEXT_INSTALLER, L"EbrodexIndexer.exe", L"",
+         L"a program file stayed in use by another program (code 4)"},
+        {"file not replaceable", EBX_NEXT_INSTALLER, L"EbrodexPublish.exe", L"/letwrite",
+         L"a program file could not be replaced (code 3)"},
+        {"installer cut short", cut, L"", L"", L"the installer is damaged or was aborted (code 2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(WipeFolder(DataFolderPath()));
+        WriteUpdateSettings();
+        // The copy reports itself as the older version, so the published one is newer.
+        ASSERT_TRUE(WriteFileBytes(zipFolder + L"\\Version", VersionFile(EBX_VERSION)));
+        EXPECT_EQ(RunToEnd(zipFolder + L"\\EbrodexPublish.exe", {c.installer, kUpdateFolder}), 0u);
+        // The guide stands for a file of the old program that the new one replaces early.
+        ASSERT_TRUE(WriteFileBytes(zipFolder + L"\\" + kGuide, "the old guide"));
+        std::vector<std::string> before;
+        for (const auto& file : kProgramFiles) before.push_back(ReadFileBytes(zipFolder + L"\\" + file));
+        TestProcess holder;
+        const std::wstring held = zipFolder + L"\\" + c.heldFile;
+        const bool holding = *c.heldFile != L'\0';
+        if (holding) {
+            std::vector<std::wstring> arguments = {held};
+            if (*c.holderMode) arguments.push_back(c.holderMode);
+            ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", arguments));
+            ASSERT_TRUE(WaitForFile(held + L".held", 30000));
+        }
+        TestProcess terminal;
+        ASSERT_TRUE(terminal.Start(zipFolder + L"\\Ebrodex.exe", {}, zipFolder));
+        ASSERT_TRUE(terminal.WaitForExit(60000)) << "the terminal did not hand over";
+        RunningTerminal again = WaitForTerminal(L"Ebrodex", 180000);
+        ASSERT_NE(again.window, nullptr) << "the terminal stayed down";
+        EXPECT_TRUE(WaitForFileContaining(log, L"Terminal started in runtime mode", 60000));
+        const std::vector<std::wstring> lines = terminal_log::Messages(log);
+        ASSERT_GE(lines.size(), 5u);
+        EXPECT_EQ(lines[0].rfind(L"Update to version " + std::wstring(EBX_NEXT_VERSION) + L" failed: " + c.reason, 0),
+                  0u)
+            << WideToUtf8(lines[0]);
+        EXPECT_EQ(lines[2].rfind(L"Version " + std::wstring(EBX_NEXT_VERSION) + L" failed to install on ", 0), 0u)
+            << WideToUtf8(lines[2]);
+        EXPECT_EQ(lines[3], L"New version not found. Continue normal working...") << "no second hand-over";
+        EXPECT_EQ(ReadFileBytes(zipFolder + L"\\Version"), VersionFile(EBX_VERSION)) << "the old program stays";
+        if (holding) {  // the held file can be read again
+            holder.Terminate();
+            ASSERT_TRUE(holder.WaitForExit(10000));
+            ::DeleteFileW((held + L".held").c_str());
+        }
+        for (size_t i = 0; i < kProgramFiles.size(); ++i) {
+            const std::wstring path = zipFolder + L"\\" + kProgramFiles[i];
+            EXPECT_TRUE(ReadFileBytes(path) == before[i]) << WideToUtf8(kProgramFiles[i]) << " is not the old program's";
+            EXPECT_FALSE(FileExists(path + L".new")) << WideToUtf8(kProgramFiles[i]);
+            EXPECT_FALSE(FileExists(path + L".old")) << WideToUtf8(kProgramFiles[i]);
+        }
+        CloseTerminal(again);
+        EXPECT_TRUE(WaitUntil([] { return !FileExists(DataFolderPath() + L"\\autoinstall.cmd"); }, 30000));
+    }
 }
 
 }  // namespace

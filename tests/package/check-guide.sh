@@ -9,9 +9,18 @@ for phrase in "руководство администратора" "Подкл�
               "Папка глобальных настроек" "ebrodex.lanupdate" "version=1.0.1" "filename=EbrodexSetup-1.0.1.exe" \
               "md5=" "EbrodexIndexer.exe" "EbrodexIndexer.exe /card" "EbrodexReport.exe" "Ebrodex.log" "/SILENT /LANG=RU" \
               "ОТСУТСТВУЕТ СОЕДИНЕНИЕ С БАЗОЙ ДАННЫХ" "АЛКОТЕСТЕР НЕ ОБНАРУЖЕН" "Журнал работы" "Отчёт о тестах" \
+              "EbrodexPublish.exe" "ftd2xx.dll" "shell:startup" 'C:\ProgramData\Korvath\Ebrodex' \
+              "Update to version 1.0.1 installed." "Если обновление не удалось" "(v.1.0.1)" \
               "Контроль терминалов площадки" "EbrodexReport.exe /site" "schtasks /Create /TN EbrodexSite" "AlertUrl"; do
   if ! grep -qF -- "$phrase" <<<"$text"; then
     echo "missing from the guide's text: $phrase" >&2
+    status=1
+  fi
+done
+# Written for a site's administrator on Windows: nothing of the build or test machine.
+for word in "Wine" "make-update-folder" "md5sum" "tools/"; do
+  if grep -qF -- "$word" <<<"$text"; then
+    echo "the guide speaks of the build machine: $word" >&2
     status=1
   fi
 done

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# install-prefix.sh up <source root> <next installer> <template prefix> | down <source root>
+# install-prefix.sh up <source root> <zip of this version> <template prefix> | down <source root>
 # A fresh Wine prefix for the installer test (WINEPREFIX, DISPLAY from the environment), a
-# copy of the build tree's template prefix in which nothing ran,
-# with the network update folder U:\updates (a drive letter like a mapped network drive)
-# holding the next version's installer and its description, made by the product's own
-# tool. Not a \\server\share path: Wine's cmd.exe, which runs the update script, does not
-# reach UNC paths (it reads "\\server\share" as a folder of the current drive).
+# copy of the build tree's template prefix in which nothing ran, with an empty network
+# update folder U:\updates (a drive letter like a mapped network drive), where the test
+# publishes the next version with the installed EbrodexPublish.exe, and the zip of this
+# version unpacked into C:\Kiosk (a deployment without the installer).
+# Not a \\server\share path: Wine's cmd.exe, which runs the update script, does not reach
+# UNC paths (it reads "\\server\share" as a folder of the current drive).
 set -euo pipefail
 command=$1
 root=$2
@@ -14,8 +15,9 @@ case "$command" in
     rm -rf "$WINEPREFIX.updates" "$WINEPREFIX.network"
     "$root/tools/harness/wine-prefix.sh" copy "$4"
     "$root/tools/harness/wine-prefix.sh" up
-    "$root/tools/make-update-folder.sh" "$3" "$WINEPREFIX.network/updates" >/dev/null
+    mkdir -p "$WINEPREFIX.network/updates" "$WINEPREFIX/drive_c/Kiosk"
     ln -s "$WINEPREFIX.network" "$WINEPREFIX/dosdevices/u:"
+    /usr/bin/python3 -m zipfile -e "$3" "$WINEPREFIX/drive_c/Kiosk"
     ;;
   down)
     "$root/tools/harness/wine-prefix.sh" down

@@ -6,6 +6,7 @@
 #include "tests/support/UpdateServer.h"
 #include "update/CMd5.h"
 #include "update/CUpdater.h"
+#include "update/InstallerScript.h"
 
 #include <gtest/gtest.h>
 
@@ -269,9 +270,9 @@ TEST_F(InternetUpdate, LaunchWritesTheInternetScriptAndStartsRestarter) {
     EXPECT_FALSE(updater.LaunchDownloaded(L"")) << "no language";
     ASSERT_TRUE(updater.LaunchDownloaded(L"RU"));
     const std::string folder = WideToUtf8(download_);
-    EXPECT_EQ(ReadFileBytes(download_ + L"\\autoinstall.cmd"),
-              "@echo off\r\ncall \"" + folder + "\\autoinstall.exe\" /SILENT /LANG=RU\r\ntimeout /T 1\r\ndel /s " +
-                  folder + "\\autoinstall.*\r\n");
+    const auto script = InstallerScript(download_ + L"\\autoinstall.exe", L"RU", download_, program_);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(ReadFileBytes(download_ + L"\\autoinstall.cmd"), *script);
     ASSERT_TRUE(WaitForFile(record, 20000));
     const std::vector<std::string> lines = ReadLines(record);
     ::SetEnvironmentVariableW(L"EBX_ARG_RECORD", nullptr);

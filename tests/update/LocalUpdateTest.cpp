@@ -5,6 +5,7 @@
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "update/CMd5.h"
+#include "update/CUpdateRecord.h"
 #include "update/CUpdater.h"
 #include "update/InstallerScript.h"
 
@@ -99,6 +100,27 @@ TEST_F(LocalUpdate, NothingFoundUnlessEverythingHolds) {
     EXPECT_FALSE(Check(updater)) << "no version file";
 }
 
+// One line of a share's description file must not take every terminal down: a device
+// name reads as an empty file, and a name Windows trims names another file.
+TEST_F(LocalUpdate, DeviceNamesTrimmedNamesAndEmptyInstallersFindNothing) {
+    const std::wstring emptyDigest = L"d41d8cd98f00b204e9800998ecf8427e";
+    ASSERT_TRUE(WriteFileBytes(updates_ + L"\\empty.exe", ""));
+    const std::pair<const wchar_t*, std::wstring> cases[] = {
+        {L"NUL", emptyDigest},       {L"nul.exe", emptyDigest},  {L"CON", emptyDigest},
+        {L"COM1.exe", emptyDigest},  {L"LPT9", emptyDigest},     {L"empty.exe", emptyDigest},
+        {L"setup.exe.", md5_},       {L"setup.exe ", md5_},
+    };
+    InstallRestarterStandIn();
+    for (const auto& [name, digest] : cases) {
+        WriteDescription({{L"version", L"1.0.53"}, {L"filename", name}, {L"md5", digest}});
+        CUpdater updater;
+        EXPECT_FALSE(Check(updater)) << WideToUtf8(name);
+        EXPECT_FALSE(updater.LaunchLocal(L"RU")) << WideToUtf8(name);
+        ::DeleteFileW(Description().c_str());
+    }
+    EXPECT_FALSE(FileExists(record_)) << "Restarter was started";
+}
+
 TEST_F(LocalUpdate, UpdateFolderWrittenWithSlashesIsUsedWithBackslashes) {
     WriteDescription({{L"version", L"2"}, {L"filename", L"setup.exe"}, {L"md5", md5_}});
     std::wstring slashed = Description();
@@ -115,11 +137,11 @@ TEST_F(LocalUpdate, LaunchWritesTheScriptAndStartsRestarterHiddenWithItsCommand)
     ASSERT_TRUE(Check(updater));
     ASSERT_TRUE(updater.LaunchLocal(L"RU"));
 
-    const std::optional<std::string> expected = NetworkRoadScript(updates_, L"setup.exe", L"RU", work_);
+    const std::optional<std::string> expected =
+        InstallerScript(work_ + L"\\autoinstall.lan.exe", L"RU", work_, program_);
     ASSERT_TRUE(expected);
-    EXPECT_EQ(ReadFileBytes(work_ + L"\\autoinstall.cmd"),
-              "@echo off\r\ncall \"" + WideToUtf8(updates_) + "\\setup.exe\" /SILENT /LANG=RU\r\ntimeout /T 1\r\n" +
-                  "del /s " + WideToUtf8(work_) + "\\autoinstall.*\r\n");
+    EXPECT_EQ(ReadFileBytes(work_ + L"\\autoinstall.cmd"), *expected);
+    EXPECT_EQ(ReadFileBytes(work_ + L"\\autoinstall.lan.exe"), kInstallerBytes) << "the checked copy is run";
     ASSERT_TRUE(WaitForFile(record_, 20000));
     const std::vector<std::string> lines = ReadLines(record_);
     ASSERT_EQ(lines.size(), 7u) << ReadFileBytes(record_);
@@ -159,7 +181,7 @@ TEST_F(LocalUpdate, ScriptRunsTheInstallerAndCleansTheWorkFolder) {
     ASSERT_TRUE(::CreateDirectoryW((work_ + L"\\sub").c_str(), nullptr));
     ASSERT_TRUE(WriteFileBytes(work_ + L"\\sub\\autoinstall.log", "x"));
     ASSERT_TRUE(WriteFileBytes(work_ + L"\\keep.txt", "x"));
-    const auto script = NetworkRoadScript(accented, L"setup.exe", L"RU", work_);
+    const auto script = InstallerScript(accented + L"\\setup.exe", L"RU", work_, program_);
     ASSERT_TRUE(script);
     ASSERT_TRUE(WriteFileBytes(work_ + L"\\autoinstall.cmd", *script));
 
@@ -169,11 +191,89 @@ TEST_F(LocalUpdate, ScriptRunsTheInstallerAndCleansTheWorkFolder) {
     ASSERT_TRUE(cmd.WaitForExit(60000));
     ASSERT_TRUE(FileExists(record_)) << "the installer did not run";
     const std::vector<std::string> lines = ReadLines(record_);
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()), (std::vector<std::string>{"/SILENT", "/LANG=RU"}));
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+              (std::vector<std::string>{"/S", "/SILENT", "/LANG=RU", "/D=" + WideToUtf8(program_)}));
     EXPECT_FALSE(FileExists(scriptPath));
     EXPECT_FALSE(FileExists(work_ + L"\\sub\\autoinstall.log"));
     EXPECT_TRUE(FileExists(work_ + L"\\keep.txt"));
     WipeFolder(accented);
+}
+
+// An installer that cannot even start: the script starts the terminal again from its own
+// folder and tells it the installer's exit code.
+TEST_F(LocalUpdate, ScriptStartsTheTerminalAgainWhenTheInstallerFails) {
+    ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Ebrodex.exe").c_str(), FALSE));
+    const auto script = InstallerScript(work_ + L"\\missing.exe", L"RU", work_, program_);
+    ASSERT_TRUE(script);
+    const std::wstring scriptPath = work_ + L"\\autoinstall.cmd";
+    ASSERT_TRUE(WriteFileBytes(scriptPath, *script));
+    TestProcess cmd;
+    ASSERT_TRUE(cmd.Start(L"C:\\windows\\system32\\cmd.exe", {L"/c", scriptPath}, work_));
+    ASSERT_TRUE(cmd.WaitForExit(60000));
+    ASSERT_TRUE(WaitForFile(record_, 20000)) << "the terminal was not started again";
+    const std::vector<std::string> lines = ReadLines(record_);
+    ASSERT_EQ(lines.size(), 5u) << ReadFileBytes(record_);
+    EXPECT_EQ(lines[3], "/updatefailed");
+    EXPECT_NE(lines[4], "0");
+    EXPECT_FALSE(FileExists(scriptPath));
+}
+
+// The installer is copied into the work folder, the copy checked and run: a file swapped
+// on the share after the check never runs, and a copy that fails its digest is removed.
+TEST_F(LocalUpdate, TheCheckedCopyRunsNotTheFileOnTheShare) {
+    WriteDescription({{L"version", L"1.0.53"}, {L"filename", L"setup.exe"}, {L"md5", md5_}});
+    InstallRestarterStandIn();
+    CUpdater updater;
+    ASSERT_TRUE(Check(updater));
+    ASSERT_TRUE(WriteFileBytes(updates_ + L"\\setup.exe", "MZ swapped in after the check"));
+    ASSERT_TRUE(updater.LaunchLocal(L"RU"));
+    EXPECT_EQ(ReadFileBytes(work_ + L"\\autoinstall.lan.exe"), kInstallerBytes);
+    EXPECT_EQ(ReadFileBytes(work_ + L"\\autoinstall.cmd").find(WideToUtf8(updates_)), std::string::npos)
+        << "the script names nothing on the share";
+
+    CUpdater again;
+    EXPECT_FALSE(Check(again)) << "the swapped file fails its digest";
+    EXPECT_NE(again.NotFoundReason().find(L"digest"), std::wstring::npos) << WideToUtf8(again.NotFoundReason());
+    EXPECT_FALSE(FileExists(work_ + L"\\autoinstall.lan.exe"));
+    EXPECT_FALSE(FileExists(work_ + L"\\autoinstall.lan.exe.part"));
+}
+
+// Each way of finding nothing says why, for the line before "New version not found".
+TEST_F(LocalUpdate, EveryWayOfFindingNothingSaysWhy) {
+    const auto reason = [&](const std::wstring& description) {
+        CUpdater updater;
+        EXPECT_FALSE(updater.CheckLocal(program_ + L"\\Version", description, program_, work_));
+        return updater.NotFoundReason();
+    };
+    EXPECT_NE(reason(L"Q:\\nowhere\\ebrodex.lanupdate").find(L"cannot be reached"), std::wstring::npos);
+    EXPECT_NE(reason(Description()).find(L"no description file"), std::wstring::npos);
+    ASSERT_TRUE(WriteFileBytes(Description(), "version=1.0.53\r\nfilename=setup.exe\r\nmd5=" + WideToUtf8(md5_)));
+    EXPECT_NE(reason(Description()).find(L"UTF-8"), std::wstring::npos);
+    ::DeleteFileW(Description().c_str());
+    WriteDescription({{L"version", L"1.0.53"}, {L"filename", L"NUL"}, {L"md5", md5_}});
+    EXPECT_NE(reason(Description()).find(L"refused: NUL"), std::wstring::npos);
+    WriteDescription({{L"filename", L"setup.exe"}, {L"version", L"1.0.52"}});
+    EXPECT_NE(reason(Description()).find(L"not newer than the installed version 1.0.52"), std::wstring::npos);
+    WriteDescription({{L"version", L"1.0.53"}, {L"md5", L"00000000000000000000000000000000"}});
+    EXPECT_NE(reason(Description()).find(L"digest does not match"), std::wstring::npos);
+    ::DeleteFileW(Description().c_str());
+    WriteDescription({{L"version", L"1.0.53"}});
+    EXPECT_NE(reason(Description()).find(L"lacks"), std::wstring::npos);
+}
+
+// A version that failed to install is not handed over again at once; a newer one is.
+TEST_F(LocalUpdate, AVersionThatFailedIsHeldBackAndANewerOneIsNot) {
+    CUpdateRecord(work_).Begin(L"1.0.53", CUpdateRecord::Now());
+    CUpdateRecord(work_).Settle(L"1.0.52", L"4");
+    WriteDescription({{L"version", L"1.0.53"}, {L"filename", L"setup.exe"}, {L"md5", md5_}});
+    CUpdater held;
+    EXPECT_FALSE(Check(held));
+    EXPECT_NE(held.NotFoundReason().find(L"Version 1.0.53 failed to install"), std::wstring::npos)
+        << WideToUtf8(held.NotFoundReason());
+    EXPECT_FALSE(FileExists(work_ + L"\\autoinstall.lan.exe")) << "nothing copied for a held version";
+    WriteDescription({{L"version", L"1.0.54"}});
+    CUpdater newer;
+    EXPECT_TRUE(Check(newer));
 }
 
 }  // namespace

@@ -69,18 +69,31 @@ def build(source, shots, output):
     doc = SimpleDocTemplate(output, pagesize=A4, leftMargin=20 * mm, rightMargin=20 * mm, topMargin=18 * mm,
                             bottomMargin=18 * mm, title="Ebrodex: руководство администратора", author="Korvath",
                             lang="ru-RU")
-    story, paragraph, items, pre = [], [], [], []
+    story, paragraph, items, pre, headings = [], [], [], [], []
+
+    def add(flowable, heading=False):
+        # Headings wait for what follows them and go onto its page with it, so none is
+        # left alone at a page's foot; so does a paragraph that ends in a colon, which
+        # introduces what follows it.
+        if heading:
+            headings.append(flowable)
+        elif headings:
+            story.append(KeepTogether(headings + [flowable]))
+            headings.clear()
+        else:
+            story.append(flowable)
 
     def flush():
         if paragraph:
-            story.append(Paragraph(inline(" ".join(paragraph)), st["body"]))
+            text = " ".join(paragraph)
+            add(Paragraph(inline(text), st["body"]), heading=text.endswith(":"))
             paragraph.clear()
         if items:
-            story.append(ListFlowable([ListItem(Paragraph(inline(i), st["body"]), leftIndent=12) for i in items],
-                                      bulletType="bullet", bulletFontName="Sans", start="•", leftIndent=12))
+            add(ListFlowable([ListItem(Paragraph(inline(i), st["body"]), leftIndent=12) for i in items],
+                             bulletType="bullet", bulletFontName="Sans", start="•", leftIndent=12))
             items.clear()
         if pre:
-            story.append(Preformatted("\n".join(pre), st["pre"]))
+            add(Preformatted("\n".join(pre), st["pre"]))
             pre.clear()
 
     with open(source, encoding="utf-8") as text:
@@ -100,17 +113,16 @@ def build(source, shots, output):
             story.append(PageBreak())
         elif line.startswith("# "):
             flush()
-            story.append(Paragraph(inline(line[2:]), st["title"]))
+            add(Paragraph(inline(line[2:]), st["title"]), heading=True)
         elif line.startswith("## "):
             flush()
-            story.append(Paragraph(inline(line[3:]), st["h2"]))
+            add(Paragraph(inline(line[3:]), st["h2"]), heading=True)
         elif line.startswith("### "):
             flush()
-            story.append(Paragraph(inline(line[4:]), st["h3"]))
+            add(Paragraph(inline(line[4:]), st["h3"]), heading=True)
         elif picture:
             flush()
-            story.append(screenshot(os.path.join(shots, picture.group(2)), picture.group(1), st["caption"],
-                                    doc.width))
+            add(screenshot(os.path.join(shots, picture.group(2)), picture.group(1), st["caption"], doc.width))
         elif line.startswith("- "):
             if paragraph:
                 flush()
@@ -120,6 +132,7 @@ def build(source, shots, output):
         else:
             paragraph.append(stripped)
     flush()
+    story.extend(headings)
 
     def page_number(canvas, document):
         canvas.setFont("Sans", 8)

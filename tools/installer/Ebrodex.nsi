@@ -2,10 +2,15 @@
 ;   -DFILES=<list of them, files.nsh> -DOUTFILE=<installer> Ebrodex.nsi
 ;
 ; First install (normally by an administrator): the files, the Start menu and the
-; uninstall entry; the folder is remembered. Update ("/SILENT /LANG=RU", run by the
-; terminal's update script as the kiosk's own user, no elevation): only the files, into
-; the remembered folder. Either way the terminal is started afterwards with
+; uninstall entry; the folder is remembered. Update ("/S /SILENT /LANG=RU /D=<folder>", run
+; by the terminal's update script as the kiosk's own user, no elevation): only the files,
+; into the folder of the terminal that handed over, and the uninstall entry's version when
+; that folder is the installed one. After success the terminal is started with
 ; "/install /setup": setup mode while no settings exist, the kiosk itself after that.
+; Every other way out ends with a non-zero exit code (4: a file stayed in use, 3: a file
+; could not be replaced, the files already replaced put back; the installer's own integrity
+; check ends a damaged installer with 2), on which the update script starts the old
+; terminal again: an update never leaves the terminal down.
 
 Unicode true
 ManifestDPIAware true
@@ -143,21 +148,43 @@ FunctionEnd
   File "/oname=$INSTDIR\${path}.new" "${STAGE}/${path}"
 !macroend
 
+; The old file is renamed aside, not deleted, so that a file that cannot be replaced
+; further down the list leaves the old program whole: every file set aside goes back.
+; Testing the error flag clears it, so each step is tested once.
 !macro EBX_REPLACE path
   ${If} $Failed == ""
     ClearErrors
-    Delete "$INSTDIR\${path}"
-    ${IfNot} ${Errors}
-      Rename "$INSTDIR\${path}.new" "$INSTDIR\${path}"
+    ${If} ${FileExists} "$INSTDIR\${path}"
+      Delete "$INSTDIR\${path}.old"
+      Rename "$INSTDIR\${path}" "$INSTDIR\${path}.old"
     ${EndIf}
     ${If} ${Errors}
       StrCpy $Failed "$INSTDIR\${path}"
+    ${Else}
+      Rename "$INSTDIR\${path}.new" "$INSTDIR\${path}"
+      ${If} ${Errors}
+        StrCpy $Failed "$INSTDIR\${path}"
+      ${EndIf}
     ${EndIf}
   ${EndIf}
 !macroend
 
+!macro EBX_PUT_BACK path
+  ${If} ${FileExists} "$INSTDIR\${path}.old"
+    Delete "$INSTDIR\${path}"
+    Rename "$INSTDIR\${path}.old" "$INSTDIR\${path}"
+  ${EndIf}
+  Delete "$INSTDIR\${path}.new"
+!macroend
+
 !macro EBX_DROP_NEW path
   Delete "$INSTDIR\${path}.new"
+!macroend
+
+; A file set aside that is still open (an exe that has not quite ended) stays until the
+; next install removes it.
+!macro EBX_DROP_OLD path
+  Delete "$INSTDIR\${path}.old"
 !macroend
 
 !macro EBX_REMOVE path
@@ -196,12 +223,38 @@ FunctionEnd
   WriteRegDWORD ${root} "${UNINSTALL_KEY}" "NoRepair" 1
 !macroend
 
+; Push the exit code, then the message.
 Function Fail
   Exch $0
+  Exch
+  Exch $1
   DetailPrint $0
-  SetErrorLevel 2
+  SetErrorLevel $1
   Abort $0
 FunctionEnd
+
+; The uninstall entry of an installed program shows the version now in its folder; a
+; program copied from the zip has none. Without the rights for an entry made for all
+; users the write fails and the entry keeps its version.
+!macro UPDATE_VERSION root
+  ReadRegStr $R4 ${root} "${REG_KEY}" "InstallFolder"
+  ${If} $R4 == $INSTDIR
+    ClearErrors
+    WriteRegStr ${root} "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  ${EndIf}
+!macroend
+
+; The shortcuts the install made, in the Start menu of the current shell context; the
+; folder goes only when nothing else is left in it.
+!macro REMOVE_SHORTCUTS
+  Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+  ; Named in the language of the install, which the uninstaller need not share.
+  Delete "$SMPROGRAMS\${PRODUCT}\Ebrodex - настройка.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Ebrodex - setup.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Руководство администратора.lnk"
+  Delete "$SMPROGRAMS\${PRODUCT}\Administrator's guide.lnk"
+  RMDir "$SMPROGRAMS\${PRODUCT}"
+!macroend
 
 Section "Ebrodex"
   ${If} ${FileExists} "$INSTDIR\${PRODUCT}.exe"
@@ -217,6 +270,7 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE EBX_MAKE_DIR EBX_WAIT_FREE
   !insertmacro EBX_WAIT_FREE "Uninstall.exe"
   ${If} $Blocked != ""
+    Push 4
     Push "$(InUse)$Blocked"
     Call Fail
   ${EndIf}
@@ -224,10 +278,12 @@ Section "Ebrodex"
   !insertmacro FOR_EACH_FILE NOTHING EBX_EXTRACT
   !insertmacro FOR_EACH_FILE NOTHING EBX_REPLACE
   ${If} $Failed != ""
-    !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+    !insertmacro FOR_EACH_FILE NOTHING EBX_PUT_BACK
+    Push 3
     Push "$(NotReplaced)$Failed"
     Call Fail
   ${EndIf}
+  !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_OLD
   WriteUninstaller "$INSTDIR\Uninstall.exe"
 
   ${If} $IsUpdate == 0
@@ -242,10 +298,12 @@ Section "Ebrodex"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\${PRODUCT}.exe"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(SetupLink).lnk" "$INSTDIR\${PRODUCT}.exe" "/setup"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\$(GuideLink).lnk" "$INSTDIR\Help\Oriel.Quorum.User.Guide.RU.pdf"
+  ${Else}
+    !insertmacro UPDATE_VERSION HKLM
+    !insertmacro UPDATE_VERSION HKCU
   ${EndIf}
 
-  ; Setup mode on a first install (no settings yet), the kiosk after an update: an
-  ; update never leaves the terminal down.
+  ; Setup mode on a first install (no settings yet), the kiosk after an update.
   Exec '"$INSTDIR\${PRODUCT}.exe" /install /setup'
 SectionEnd
 
@@ -259,17 +317,18 @@ FunctionEnd
 Section "Uninstall"
   !insertmacro FOR_EACH_FILE NOTHING EBX_REMOVE
   !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_NEW
+  !insertmacro FOR_EACH_FILE NOTHING EBX_DROP_OLD
   !insertmacro FOR_EACH_FILE EBX_REMOVE_DIR NOTHING
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
 
   SetShellVarContext current
-  RMDir /r "$SMPROGRAMS\${PRODUCT}"
+  !insertmacro REMOVE_SHORTCUTS
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${REG_KEY}"
   ${If} $IsAdmin == 1
     SetShellVarContext all
-    RMDir /r "$SMPROGRAMS\${PRODUCT}"
+    !insertmacro REMOVE_SHORTCUTS
     DeleteRegKey HKLM "${UNINSTALL_KEY}"
     DeleteRegKey HKLM "${REG_KEY}"
   ${EndIf}

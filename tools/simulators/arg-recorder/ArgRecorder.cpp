@@ -4,9 +4,11 @@
 // When the environment names a file in EBX_ARG_RECORD (a stand-in started by a program
 // that chooses its own arguments, such as Restarter or an installer), it writes there
 // instead: the ticks, its current folder, the show command it was given
-// (STARTUPINFO.wShowWindow, -1 when none), then every argument.
+// (STARTUPINFO.wShowWindow, -1 when none), then every argument. EBX_ARG_EXIT names the
+// exit code to end with (an installer that fails).
 #include "framework/Win32.h"
 
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -71,5 +73,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     for (int i = first; i < count; ++i) text += Utf8(argv[i]) + "\n";
     const bool ok = WriteAll(record, text);
     ::LocalFree(argv);
+    const std::wstring exitCode = EnvironmentValue(L"EBX_ARG_EXIT");
+    if (!exitCode.empty()) return static_cast<int>(std::wcstol(exitCode.c_str(), nullptr, 10));
     return ok ? 0 : 1;
 }
