@@ -174,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoggingCase{"UpdatesFindNothing",
                     Settings{{L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"True"},
                              {L"LocalUpdatesPath", L"C:\\no-updates-here"}},
-                    kPlain, L"", true, {L"Checking new version...", kNotFound, kRuntime}}),
+                    kPlain, L"", true,
+                    {L"Checking new version...", L"The update folder cannot be reached: C:\\no-updates-here", kNotFound,
+                     kRuntime}}),
     [](const ::testing::TestParamInfo<LoggingCase>& info) { return std::string(info.param.name); });
 
 struct RunModeCase {

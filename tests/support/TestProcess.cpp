@@ -54,9 +54,10 @@ std::vector<HWND> TopWindowsOf(DWORD processId) {
 }
 
 // The first top-level window of the process (0: any) that is of the class (nullptr: any),
-// visible when asked, and whose caption begins with the text, waiting up to timeoutMs.
+// visible when asked, whose caption begins with the text, and that `accepts` takes (when
+// given), waiting up to timeoutMs.
 HWND WaitForWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly, const std::wstring& captionStart,
-                     DWORD timeoutMs) {
+                     DWORD timeoutMs, const std::function<bool(HWND)>& accepts = {}) {
     HWND found = nullptr;
     WaitUntil(
         [&] {
@@ -66,6 +67,7 @@ HWND WaitForWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly
                 if (className && _wcsicmp(name, className) != 0) continue;
                 if (visibleOnly && !::IsWindowVisible(wnd)) continue;
                 if (!captionStart.empty() && fw::GetWindowTextString(wnd).rfind(captionStart, 0) != 0) continue;
+                if (accepts && !accepts(wnd)) continue;
                 found = wnd;
                 return true;
             }
@@ -141,6 +143,10 @@ HWND TestProcess::WaitForVisibleWindow(const wchar_t* className, const std::wstr
 
 HWND WaitForAnyVisibleWindow(const std::wstring& captionStart, DWORD timeoutMs) {
     return WaitForWindowOf(0, nullptr, true, captionStart, timeoutMs);
+}
+
+HWND WaitForAnyVisibleWindow(const std::function<bool(HWND)>& accepts, DWORD timeoutMs) {
+    return WaitForWindowOf(0, nullptr, true, {}, timeoutMs, accepts);
 }
 
 void TestProcess::Close(HWND window) const { ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }

@@ -2,6 +2,7 @@
 // A program started by a test: its process, its windows, and the ways a user ends it.
 #include "framework/Handles.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,8 +50,9 @@ private:
 
 std::wstring QuoteArgument(const std::wstring& arg);
 
-// Any process's first visible top-level window whose caption begins with the text, waiting
-// up to timeoutMs: for a program the test did not start itself.
+// Any process's first visible top-level window whose caption begins with the text, or that
+// the test accepts, waiting up to timeoutMs: for a program the test did not start itself.
 HWND WaitForAnyVisibleWindow(const std::wstring& captionStart, DWORD timeoutMs);
+HWND WaitForAnyVisibleWindow(const std::function<bool(HWND)>& accepts, DWORD timeoutMs);
 
 }  // namespace testing_support
