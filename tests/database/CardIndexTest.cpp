@@ -2,6 +2,7 @@
 #include "database/CardIndex.h"
 #include "database/CardIndexFormat.h"
 #include "tests/database/CardIndexFiles.h"
+#include "tests/support/TestHelpers.h"
 #include "admin/indexer/CardIndexWriter.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
     std::wstring File(const wchar_t* name = L"00000001.$id") const { return folder_ / name; }
     // A fresh index loaded from the bytes.
     CardIndex& LoadedFrom(const std::string& bytes) {
-        EXPECT_TRUE(WriteBytes(File(), bytes));
+        EXPECT_TRUE(testing_support::WriteFileBytes(File(), bytes));
         index_ = std::make_unique<CardIndex>(folder_.path());
         index_->Load(L"00000001.$id");
         return *index_;
@@ -180,7 +181,7 @@ TEST_F(CardIndexTest, MissingEmptyAndTinyFilesYieldNoRecords) {
 }
 
 TEST_F(CardIndexTest, EmptyFolderLoadsNothing) {
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords())));
     CardIndex index;
     index.Load(File());
     index.ReloadIfChanged(File());
@@ -191,7 +192,7 @@ TEST_F(CardIndexTest, LoadOfABadFileEmptiesALoadedIndex) {
     CardIndex& index = LoadedFrom(BuildCardIndexFile(ThreeRecords()));
     ASSERT_TRUE(index.HasData());
     ASSERT_TRUE(index.FirstRecord());
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords(), 2)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords(), 2)));
     index.Load(L"00000001.$id");
     EXPECT_FALSE(index.HasData());
     EXPECT_FALSE(index.NextRecord());
@@ -270,7 +271,7 @@ TEST_F(CardIndexTest, RandomBytesNeverCrashOrHang) {
 // A file of the given length that holds a valid index at its start and nothing on disk
 // behind it (the rest is a hole), so even gigabytes cost no time.
 bool WriteLongIndex(const std::wstring& path, std::uint64_t length) {
-    if (!WriteBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
+    if (!testing_support::WriteFileBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER end{};
@@ -300,7 +301,7 @@ TEST_F(CardIndexTest, OversizedFilesAreUnreadable) {
 
 TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
     const auto first = ThreeRecords();
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(first)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(first)));
     ASSERT_TRUE(SetModifiedIn(File(), -3600));
     CardIndex index(folder_.path());
     index.Load(L"00000001.$id");
@@ -313,7 +314,7 @@ TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
         bool reloads;
     } steps[] = {{-3600, false}, {-7200, false}, {-60, true}};
     for (const auto& step : steps) {
-        ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(second)));
+        ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(second)));
         ASSERT_TRUE(SetModifiedIn(File(), step.modifiedIn));
         index.ReloadIfChanged(L"00000001.$id");
         EXPECT_EQ(Walk(index), step.reloads ? Expected(second) : Expected(first)) << step.modifiedIn;
@@ -325,7 +326,7 @@ TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
 }
 
 TEST_F(CardIndexTest, TheFileIsReadWithoutSharing) {
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords())));
     fw::UniqueFile reader(::CreateFileW(File().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(reader.valid());

@@ -20,7 +20,7 @@ const std::wstring kCrashLine = L"Terminal crashed: exception 0xC0000005 at Ebro
 
 std::set<std::wstring> DumpsIn(const std::wstring& folder) {
     std::set<std::wstring> dumps;
-    for (const std::wstring& name : FolderListing(folder)) {
+    for (const std::wstring& name : FilesIn(folder)) {
         if (name.rfind(L"Ebrodex-", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == L".dmp") {
             dumps.insert(name);
         }

@@ -75,7 +75,7 @@ TEST(PrepareFolders, ResolvesAndCreatesTheFolders) {
     EXPECT_TRUE(IsFolder(programData + L"\\Korvath\\Database"));
     EXPECT_TRUE(IsFolder(KnownFolderPath(FOLDERID_ProgramFilesCommon) + L"\\Korvath"));
     EXPECT_TRUE(IsFolder(TempFolder));
-    EXPECT_TRUE(FolderListing(TempFolder).empty());
+    EXPECT_TRUE(FilesIn(TempFolder).empty());
 }
 
 TEST(PrepareFolders, WithoutAnApplicationNameStopsAtTheCompanyFolder) {

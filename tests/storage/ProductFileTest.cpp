@@ -97,7 +97,7 @@ TEST(ProductFile, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(WriteProductFile(folder / L"1.quodex", nullptr, 0));
     EXPECT_FALSE(WriteProductFile(folder / L"1.measure", &nothing, 0));
     EXPECT_FALSE(WriteProductFile(folder / L"missing\\1.quodex", &nothing, 0));
-    EXPECT_TRUE(FolderListing(folder.path()).empty());
+    EXPECT_TRUE(FilesIn(folder.path()).empty());
 }
 
 }  // namespace

@@ -3,11 +3,9 @@
 #include "framework/GdiplusSession.h"
 #include "framework/Handles.h"
 #include "framework/WideFormat.h"
-#include "storage/FolderListing.h"
 
 #include <knownfolders.h>
 
-#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -80,7 +78,6 @@ bool WipeFolder(const std::wstring& folder) {
     return ::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-bool FileExists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 std::string ReadFileBytes(const std::wstring& path) {
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -108,16 +105,6 @@ unsigned long long ProcessExitTicks(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;
     return (static_cast<unsigned long long>(exited.dwHighDateTime) << 32) | exited.dwLowDateTime;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    ForEachEntry(folder + L"\\" + pattern, [&](const WIN32_FIND_DATAW& entry) {
-        names.emplace_back(entry.cFileName);
-        return true;
-    });
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 std::vector<std::string> ReadLines(const std::wstring& path) {
