@@ -51,6 +51,7 @@ bool CEbrodexApp::InitInstance() {
     ole_.emplace();
     gdiplus_.Startup(true);
     PrepareFolders(L"Ebrodex");
+    services_.RecordCrashes(DataFolder);
     ::_wsetlocale(LC_ALL, L"");
 
     kiosk_ = std::make_unique<CEbrodexDlg>();

@@ -1,5 +1,6 @@
 // The start-up services of the real program: Windows Sockets, message boxes, the updater.
 #include "app/IStartupServices.h"
+#include "app/CrashRecorder.h"
 
 #include "framework/Win32.h"
 #include "update/CUpdateRecord.h"
@@ -50,3 +51,5 @@ bool CStartupServices::RegisterRestart(const std::wstring& arguments) {
 }
 
 void CStartupServices::UnregisterRestart() { ::UnregisterApplicationRestart(); }
+
+void CStartupServices::RecordCrashes(const std::wstring& dumpFolder) { CrashRecorder::Install(dumpFolder); }

@@ -34,6 +34,8 @@ public:
     // at least a minute, Windows starts the program again with these arguments.
     virtual bool RegisterRestart(const std::wstring& arguments) = 0;
     virtual void UnregisterRestart() = 0;
+    // From here on an unhandled exception is logged and dumped into the folder (app/CrashRecorder.h).
+    virtual void RecordCrashes(const std::wstring& dumpFolder) = 0;
 };
 
 // The real services.
@@ -47,4 +49,5 @@ public:
                                   const std::wstring& installerCode) override;
     bool RegisterRestart(const std::wstring& arguments) override;
     void UnregisterRestart() override;
+    void RecordCrashes(const std::wstring& dumpFolder) override;
 };

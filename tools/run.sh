@@ -17,7 +17,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/tools/install-deps.sh"
-"$root/tools/build.sh" i686
+# Only what the demonstration runs: the terminal, Restarter, the indexer, the simulated
+# devices, the demo data and the window helper; the tests are left for tools/test.sh.
+"$root/tools/build.sh" i686 --target Ebrodex Restarter EbrodexIndexer ftd2xx_sim_full camera_sim MakeDemoData KeepMaximized
 tree=$root/build/i686
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$tree/CMakeCache.txt"; }
 

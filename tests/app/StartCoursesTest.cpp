@@ -38,6 +38,7 @@ struct Recorded {
     // Restart registrations as "register <arguments>" and "unregister", each with the
     // number of dialogs closed before it.
     std::vector<std::pair<std::wstring, int>> restarts;
+    std::vector<std::wstring> dumpFolders;  // of each crash-recorder installation
 };
 
 class FakeUpdater : public IUpdateCheck {
@@ -92,6 +93,7 @@ public:
     std::wstring notFoundReason;  // the updater's NotFoundReason
     bool RegisterRestart(const std::wstring& arguments) override;
     void UnregisterRestart() override;
+    void RecordCrashes(const std::wstring& dumpFolder) override { recorded.dumpFolders.push_back(dumpFolder); }
 };
 
 // Ends every dialog the main thread shows with the close command, as a user would, and counts them.
@@ -204,6 +206,7 @@ TEST_F(StartCourse, SecondCopyDoesNothingElse) {
     EXPECT_EQ(app.GetCourse(), CEbrodexApp::Course::SecondCopy);
     EXPECT_EQ(services_.recorded.networkStarts, 0);
     EXPECT_TRUE(services_.recorded.messages.empty());
+    EXPECT_TRUE(services_.recorded.dumpFolders.empty());
     EXPECT_FALSE(FileExists(log_));
     EXPECT_TRUE(ModuleFolder.empty());
     EXPECT_TRUE(TempFolderKept());
@@ -274,6 +277,8 @@ TEST_P(UpdateAtStart, LogsItsCourse) {
     }
 
     EXPECT_EQ(services_.recorded.updatersCreated, c.checks ? 1 : 0);
+    // Crashes are recorded from the start on, update or not, dumps in the data folder.
+    EXPECT_EQ(services_.recorded.dumpFolders, std::vector<std::wstring>{DataFolderPath()});
     if (c.checks) {
         EXPECT_EQ(services_.recorded.checkArguments,
                   (std::vector<std::wstring>{BinFolder() + L"\\Version",

@@ -5,6 +5,7 @@
 #include "camera/VideoFit.h"
 #include "framework/GdiplusSession.h"
 #include "tests/support/CameraSimControl.h"
+#include "tests/support/Pixels.h"
 #include "tests/support/TestHelpers.h"
 #include "tools/simulators/camera-sim/CameraSimArea.h"
 
@@ -233,21 +234,17 @@ protected:
     static int MismatchedPixels(Gdiplus::Bitmap& frame) {
         const int width = static_cast<int>(frame.GetWidth());
         const int height = static_cast<int>(frame.GetHeight());
-        const Gdiplus::Rect all(0, 0, width, height);
-        Gdiplus::BitmapData data{};
-        if (frame.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat24bppRGB, &data) != Gdiplus::Ok)
-            return -1;
+        const std::vector<std::uint32_t> pixels = testing_support::PixelsOf(frame, PixelFormat32bppARGB);
         const camera_sim::MarkerPlace marker = camera_sim::Marker(width, height, 0);
         int mismatches = 0;
         for (int y = 0; y < height; ++y) {
             if (y >= marker.top && y < marker.top + marker.side) continue;
-            const BYTE* row = static_cast<const BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride;
             for (int x = 0; x < width; ++x) {
-                const Rgb seen{row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+                const std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+                const Rgb seen{static_cast<BYTE>(p >> 16), static_cast<BYTE>(p >> 8), static_cast<BYTE>(p)};
                 if (!(seen == camera_sim::PicturePixel(width, height, x, y, 0))) ++mismatches;
             }
         }
-        frame.UnlockBits(&data);
         return mismatches;
     }
 

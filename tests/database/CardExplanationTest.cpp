@@ -84,7 +84,7 @@ TEST_F(CardExplanationTest, TheDatabasesOwnFileIsOnlyCopied) {
     EXPECT_FALSE(HasEntries(temp_ / L"*"));
 
     EXPECT_EQ(ExplainCard(db_ / L"absent", L"1", temp_.path()).verdict, Verdict::NoCardIndex);
-    ASSERT_TRUE(WriteBytes(db_ / L"database.$id", std::string("\x02\x00", 2)));
+    ASSERT_TRUE(WriteFileBytes(db_ / L"database.$id", std::string("\x02\x00", 2)));
     const CardExplanation damaged = Explain(L"12,34567");
     EXPECT_EQ(damaged.verdict, Verdict::NoCardIndex);
     EXPECT_TRUE(Mentions(damaged, L"holds no records")) << Lines(damaged);

@@ -5,7 +5,7 @@
 #include "framework/Handles.h"
 #include "framework/Win32.h"
 #include "tests/database/CardIndexFiles.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <gtest/gtest.h>
 

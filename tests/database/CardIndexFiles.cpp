@@ -16,12 +16,6 @@ std::vector<CardIndexRecord> ThreeRecords() {
     };
 }
 
-bool WriteBytes(const std::wstring& path, const std::string& bytes) {
-    return testing_support::WriteFileBytes(path, bytes);
-}
-
-std::string ReadBytes(const std::wstring& path) { return testing_support::ReadFileBytes(path); }
-
 bool SetModifiedIn(const std::wstring& path, long long seconds) {
     // One "now" for the whole run, so two calls with the same offset give the same time.
     static const FILETIME now = [] {

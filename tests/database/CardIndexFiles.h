@@ -20,8 +20,6 @@ private:
 };
 
 std::vector<CardIndexRecord> ThreeRecords();
-bool WriteBytes(const std::wstring& path, const std::string& bytes);
-std::string ReadBytes(const std::wstring& path);
 // Sets a file's last-modification time to the run's start plus the given seconds.
 bool SetModifiedIn(const std::wstring& path, long long seconds);
 bool SameModificationTime(const std::wstring& a, const std::wstring& b);

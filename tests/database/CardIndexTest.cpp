@@ -2,6 +2,7 @@
 #include "database/CardIndex.h"
 #include "database/CardIndexFormat.h"
 #include "tests/database/CardIndexFiles.h"
+#include "tests/support/TestHelpers.h"
 #include "admin/indexer/CardIndexWriter.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,7 @@ protected:
     std::wstring File(const wchar_t* name = L"00000001.$id") const { return folder_ / name; }
     // A fresh index loaded from the bytes.
     CardIndex& LoadedFrom(const std::string& bytes) {
-        EXPECT_TRUE(WriteBytes(File(), bytes));
+        EXPECT_TRUE(testing_support::WriteFileBytes(File(), bytes));
         index_ = std::make_unique<CardIndex>(folder_.path());
         index_->Load(L"00000001.$id");
         return *index_;
@@ -87,6 +88,32 @@ TEST_F(CardIndexTest, RecordsAreScrambledWithOneMaskAfterTheHeader) {
     CardIndex& index = LoadedFrom(file);
     ASSERT_EQ(index.Size(), file.size());
     EXPECT_EQ(0, std::memcmp(index.Data() + 1, plain.data(), plain.size()));
+}
+
+// Known bytes of a card index with one employee record, written out by hand from the
+// format: the header 03, then the record with every byte XORed with the mask 0xA7 that
+// every database's index uses. Plain, the record reads
+//   1D 00 | 02 | 13 00 | 17 00 | 07 00 00 00 | 3C 2B 1A 00 00 00 00 00 | 41 00 00 00 | 2F 04 3D 04 00 00
+//   length 29, employee, text 1 at 19, text 2 at 23, ID 7, card 1A2B3C, "A", "Ян".
+// A different mask would read only indexes of its own writing, so it is pinned here.
+const std::string kKnownIndex = {
+    '\x03',                                                                  // header: version 3
+    '\xBA', '\xA7', '\xA5', '\xB4', '\xA7', '\xB0', '\xA7',                   // length, kind, offsets
+    '\xA0', '\xA7', '\xA7', '\xA7',                                           // employee ID
+    '\x9B', '\x8C', '\xBD', '\xA7', '\xA7', '\xA7', '\xA7', '\xA7',               // card number
+    '\xE6', '\xA7', '\xA7', '\xA7',                                           // "A"
+    '\x88', '\xA3', '\x9A', '\xA3', '\xA7', '\xA7',                               // "Ян"
+};
+const CardIndexRecord kKnownRecord{2, 7, 0x1A2B3C, L"A", L"Ян"};
+
+TEST_F(CardIndexTest, KnownIndexBytesReadAsTheirRecord) {
+    CardIndex& index = LoadedFrom(kKnownIndex);
+    ASSERT_TRUE(index.HasData());
+    EXPECT_EQ(Walk(index), Expected({kKnownRecord}));
+}
+
+TEST_F(CardIndexTest, TheWriterProducesTheKnownIndexBytes) {
+    EXPECT_EQ(BuildCardIndexFile(std::vector<CardIndexRecord>{kKnownRecord}), kKnownIndex);
 }
 
 TEST_F(CardIndexTest, RecordLayoutMatchesItsLengthAndOffsetFields) {
@@ -154,7 +181,7 @@ TEST_F(CardIndexTest, MissingEmptyAndTinyFilesYieldNoRecords) {
 }
 
 TEST_F(CardIndexTest, EmptyFolderLoadsNothing) {
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords())));
     CardIndex index;
     index.Load(File());
     index.ReloadIfChanged(File());
@@ -165,7 +192,7 @@ TEST_F(CardIndexTest, LoadOfABadFileEmptiesALoadedIndex) {
     CardIndex& index = LoadedFrom(BuildCardIndexFile(ThreeRecords()));
     ASSERT_TRUE(index.HasData());
     ASSERT_TRUE(index.FirstRecord());
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords(), 2)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords(), 2)));
     index.Load(L"00000001.$id");
     EXPECT_FALSE(index.HasData());
     EXPECT_FALSE(index.NextRecord());
@@ -244,7 +271,7 @@ TEST_F(CardIndexTest, RandomBytesNeverCrashOrHang) {
 // A file of the given length that holds a valid index at its start and nothing on disk
 // behind it (the rest is a hole), so even gigabytes cost no time.
 bool WriteLongIndex(const std::wstring& path, std::uint64_t length) {
-    if (!WriteBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
+    if (!testing_support::WriteFileBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
     fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER end{};
@@ -274,7 +301,7 @@ TEST_F(CardIndexTest, OversizedFilesAreUnreadable) {
 
 TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
     const auto first = ThreeRecords();
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(first)));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(first)));
     ASSERT_TRUE(SetModifiedIn(File(), -3600));
     CardIndex index(folder_.path());
     index.Load(L"00000001.$id");
@@ -287,7 +314,7 @@ TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
         bool reloads;
     } steps[] = {{-3600, false}, {-7200, false}, {-60, true}};
     for (const auto& step : steps) {
-        ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(second)));
+        ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(second)));
         ASSERT_TRUE(SetModifiedIn(File(), step.modifiedIn));
         index.ReloadIfChanged(L"00000001.$id");
         EXPECT_EQ(Walk(index), step.reloads ? Expected(second) : Expected(first)) << step.modifiedIn;
@@ -299,7 +326,7 @@ TEST_F(CardIndexTest, ReloadIfChangedLoadsOnlyALaterFile) {
 }
 
 TEST_F(CardIndexTest, TheFileIsReadWithoutSharing) {
-    ASSERT_TRUE(WriteBytes(File(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(testing_support::WriteFileBytes(File(), BuildCardIndexFile(ThreeRecords())));
     fw::UniqueFile reader(::CreateFileW(File().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(reader.valid());

@@ -36,9 +36,9 @@ TEST_F(ConnectionCheckTest, StatesOfTheFolder) {
     EXPECT_TRUE(FileExists(database_ / L"access.$")) << "the probe is left in place";
     EXPECT_FALSE(FileExists(Copy()));
 
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     EXPECT_EQ(CheckConnection(item, false), Connected);
-    EXPECT_EQ(ReadBytes(Copy()), ReadBytes(Source()));
+    EXPECT_EQ(ReadFileBytes(Copy()), ReadFileBytes(Source()));
 
     ConnectionItem missing = Item(database_ / L"absent");
     EXPECT_EQ(CheckConnection(missing, false), Disconnected);
@@ -62,13 +62,13 @@ TEST_F(ConnectionCheckTest, StateTextsAndAvailability) {
 }
 
 TEST_F(ConnectionCheckTest, ProbeEmptiesAnExistingFile) {
-    ASSERT_TRUE(WriteBytes(database_ / L"access.$", "left over"));
+    ASSERT_TRUE(WriteFileBytes(database_ / L"access.$", "left over"));
     EXPECT_TRUE(ProbeWriteAccess(database_.path()));
-    EXPECT_EQ(ReadBytes(database_ / L"access.$"), "");
+    EXPECT_EQ(ReadFileBytes(database_ / L"access.$"), "");
 }
 
 TEST_F(ConnectionCheckTest, NoAccessWhileAnotherProcessHoldsTheProbe) {
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     const std::wstring probe = database_ / L"access.$";
     TestProcess holder;
     ASSERT_TRUE(holder.Start(BinFolder() + L"\\database_test_holder.exe", {probe}));
@@ -84,17 +84,17 @@ TEST_F(ConnectionCheckTest, NoAccessWhileAnotherProcessHoldsTheProbe) {
 }
 
 TEST_F(ConnectionCheckTest, CopyTakesOverTheSourceTime) {
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     ASSERT_TRUE(SetModifiedIn(Source(), -86400));
     ASSERT_TRUE(UpdateLocalCopy(Source(), Copy()));
     EXPECT_TRUE(SameModificationTime(Source(), Copy()));
-    EXPECT_EQ(ReadBytes(Copy()), ReadBytes(Source()));
+    EXPECT_EQ(ReadFileBytes(Copy()), ReadFileBytes(Source()));
 }
 
 TEST_F(ConnectionCheckTest, CopyWithTheSameTimeIsNotMadeEvenWhenContentsDiffer) {
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     ASSERT_TRUE(UpdateLocalCopy(Source(), Copy()));
-    ASSERT_TRUE(WriteBytes(Copy(), "local"));
+    ASSERT_TRUE(WriteFileBytes(Copy(), "local"));
     // Give the copy the source's time again.
     WIN32_FILE_ATTRIBUTE_DATA status{};
     ASSERT_TRUE(::GetFileAttributesExW(Source().c_str(), GetFileExInfoStandard, &status));
@@ -104,12 +104,12 @@ TEST_F(ConnectionCheckTest, CopyWithTheSameTimeIsNotMadeEvenWhenContentsDiffer) 
     }
     ConnectionItem item = Item(database_.path());
     EXPECT_EQ(CheckConnection(item, false), Connected);
-    EXPECT_EQ(ReadBytes(Copy()), "local");
+    EXPECT_EQ(ReadFileBytes(Copy()), "local");
 }
 
 TEST_F(ConnectionCheckTest, OlderSourceIsCopiedButALoadedIndexKeepsItsData) {
     const std::vector<CardIndexRecord> newer = {{2, 1, 11, L"Новые", L"Новые"}};
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     ASSERT_TRUE(SetModifiedIn(Source(), -600));
     ConnectionItem loaded = Item(database_.path());
     ASSERT_EQ(CheckConnection(loaded, true), Connected);
@@ -117,10 +117,10 @@ TEST_F(ConnectionCheckTest, OlderSourceIsCopiedButALoadedIndexKeepsItsData) {
     const std::uint32_t loadedSize = loaded.index.Size();
 
     // The database's index is replaced by one with an older time.
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(newer)));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(newer)));
     ASSERT_TRUE(SetModifiedIn(Source(), -7200));
     ASSERT_EQ(CheckConnection(loaded, true), Connected);
-    EXPECT_EQ(ReadBytes(Copy()), ReadBytes(Source())) << "the times differ, so it is copied";
+    EXPECT_EQ(ReadFileBytes(Copy()), ReadFileBytes(Source())) << "the times differ, so it is copied";
     EXPECT_EQ(loaded.index.Size(), loadedSize) << "not later than the loaded file";
 
     ConnectionItem fresh = Item(database_.path());
@@ -129,7 +129,7 @@ TEST_F(ConnectionCheckTest, OlderSourceIsCopiedButALoadedIndexKeepsItsData) {
     EXPECT_EQ(fresh.index.Record().Text1(), L"Новые");
 
     // A later one is taken over by the loaded index.
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(newer)));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(newer)));
     ASSERT_TRUE(SetModifiedIn(Source(), -60));
     ASSERT_EQ(CheckConnection(loaded, true), Connected);
     ASSERT_TRUE(loaded.index.FirstRecord());
@@ -137,7 +137,7 @@ TEST_F(ConnectionCheckTest, OlderSourceIsCopiedButALoadedIndexKeepsItsData) {
 }
 
 TEST_F(ConnectionCheckTest, OnlyTheHolderLoadsTheIndex) {
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     ConnectionItem setup = Item(database_.path());
     EXPECT_EQ(CheckConnection(setup, false), Connected);
     EXPECT_FALSE(setup.index.HasData());
@@ -147,19 +147,19 @@ TEST_F(ConnectionCheckTest, OnlyTheHolderLoadsTheIndex) {
 }
 
 TEST_F(ConnectionCheckTest, FailedCopyKeepsThePreviousLocalCopy) {
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile(ThreeRecords())));
     ASSERT_TRUE(UpdateLocalCopy(Source(), Copy()));
-    const std::string previous = ReadBytes(Copy());
-    ASSERT_TRUE(WriteBytes(Source(), BuildCardIndexFile({{2, 1, 1, L"x", L"y"}})));
+    const std::string previous = ReadFileBytes(Copy());
+    ASSERT_TRUE(WriteFileBytes(Source(), BuildCardIndexFile({{2, 1, 1, L"x", L"y"}})));
     ASSERT_TRUE(SetModifiedIn(Source(), -60));
     // The source is held without sharing, so it cannot be read for the copy.
     fw::UniqueFile held(::CreateFileW(Source().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
     EXPECT_FALSE(UpdateLocalCopy(Source(), Copy()));
-    EXPECT_EQ(ReadBytes(Copy()), previous);
+    EXPECT_EQ(ReadFileBytes(Copy()), previous);
     held.reset();
     EXPECT_TRUE(UpdateLocalCopy(Source(), Copy()));
-    EXPECT_EQ(ReadBytes(Copy()), ReadBytes(Source()));
+    EXPECT_EQ(ReadFileBytes(Copy()), ReadFileBytes(Source()));
 }
 
 TEST_F(ConnectionCheckTest, DriveRootHasAnEmptyName) {
@@ -185,7 +185,7 @@ TEST_F(ConnectionCheckTest, UncFoldersWorkLikeLocalOnes) {
     ConnectionItem item = Item(folder);
     EXPECT_EQ(item.name, fw::Format(L"db-%lu", ::GetCurrentProcessId()));
     EXPECT_EQ(CheckConnection(item, true), Connecting);
-    ASSERT_TRUE(WriteBytes(folder + L"\\database.$id", BuildCardIndexFile(ThreeRecords())));
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\database.$id", BuildCardIndexFile(ThreeRecords())));
     EXPECT_EQ(CheckConnection(item, true), Connected);
     EXPECT_TRUE(SameModificationTime(folder + L"\\database.$id", Copy()));
     EXPECT_TRUE(item.index.HasData());

@@ -2,6 +2,7 @@
 #include "database/ConnectionFiles.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/database/CardIndexFiles.h"
+#include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(ConnectionList, SaveRewritesTheListAndLeavesUnreadKeysBehindAGap) {
     EXPECT_EQ(ValueIn(file, L"2"), L"00000001");
     EXPECT_EQ(ValueIn(file, L"3"), L"<missing>");
     EXPECT_EQ(ValueIn(file, L"4"), L"00000004");
-    EXPECT_EQ(ReadBytes(file)[0], '\x5E') << "written in the scrambled form";
+    EXPECT_EQ(testing_support::ReadFileBytes(file)[0], '\x5E') << "written in the scrambled form";
 }
 
 TEST(ConnectionList, ShorterListDropsTheStaleEntryAfterIt) {
@@ -82,7 +83,7 @@ TEST(ConnectionFile, PathRoundTripsInTheScrambledForm) {
     std::wstring path;
     ASSERT_TRUE(ReadConnectionPath(data.path(), L"00000003", path));
     EXPECT_EQ(path, L"\\\\server\\share\\База");
-    EXPECT_EQ(ReadBytes(data / L"00000003.profile")[0], '\x5E');
+    EXPECT_EQ(testing_support::ReadFileBytes(data / L"00000003.profile")[0], '\x5E');
     EXPECT_FALSE(ReadConnectionPath(data.path(), L"00000004", path));
 }
 

@@ -5,6 +5,7 @@
 #include "database/CardIndex.h"
 #include "framework/Win32.h"
 #include "tests/database/CardIndexFiles.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/database/LookupFixtures.h"
 
 #include <gtest/gtest.h>
@@ -118,14 +119,14 @@ TEST_F(EmployeeLookupTest, FolderTextsThatLeadOutOfTheDatabaseArePassedOver) {
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsFolderBelowDatabase(cases[i].text), cases[i].below) << i;
 
     ASSERT_TRUE(WritePatientProfile(first_ / L"right", {{L"Name", L"Right"}, {L"RFID", L"1A2B3C"}}));
-    const std::string before = ReadBytes(first_ / L"right\\patient.profile");
+    const std::string before = testing_support::ReadFileBytes(first_ / L"right\\patient.profile");
     ConnectionItem& first = connections_.Add(first_.path(), {Employee(L"sub\\..\\right", kCard)});
     std::vector<CandidateReport> reports;
     EXPECT_FALSE(FindInCardIndex(first.path, first.index, kCard, info_,
                                  [&](const CandidateReport& report) { reports.push_back(report); }));
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].outcome, Outcome::NotBelowDatabase);
-    EXPECT_EQ(ReadBytes(first_ / L"right\\patient.profile"), before);
+    EXPECT_EQ(testing_support::ReadFileBytes(first_ / L"right\\patient.profile"), before);
 }
 
 TEST_F(EmployeeLookupTest, FacilityNumberFormInTheProfile) {

@@ -5,7 +5,7 @@
 #include "tests/database/CardIndexFiles.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ TEST(Indexer, ListsUnreadableProfilesAndIndexesTheRest) {
     TestFolder db(L"unreadable");
     ASSERT_TRUE(WriteSampleDatabase(db.path(), {{L"G\\Good", L"Good", L"1", L"1"}}));
     ::CreateDirectoryW((db / L"G\\Bad").c_str(), nullptr);
-    ASSERT_TRUE(WriteBytes(db / L"G\\Bad\\patient.profile", "not a profile"));
+    ASSERT_TRUE(WriteFileBytes(db / L"G\\Bad\\patient.profile", "not a profile"));
     IndexReport report;
     ASSERT_TRUE(BuildDatabaseIndex(db.path(), report));
     EXPECT_EQ(report.unreadable, std::vector<std::wstring>{db / L"G\\Bad"});

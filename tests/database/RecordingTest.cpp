@@ -80,12 +80,12 @@ protected:
 TEST_F(RecordingFiles, DataFilesOfAPositiveResult) {
     const std::wstring measure = folder_ / L"01032026090507.measure";
     ASSERT_TRUE(WriteAlcoholDataFiles(measure, 1));
-    const std::string record = ReadBytes(measure);
+    const std::string record = ReadFileBytes(measure);
     ASSERT_EQ(record.size(), 27u);
     EXPECT_EQ(record.substr(16, 4), std::string("\x00\x00\x80\x3F", 4)) << "alcohol value 1.0";
     EXPECT_EQ(record.substr(24, 3), std::string("\x03\x00\x00", 3));
 
-    const std::string product = ReadBytes(folder_ / L"01032026090507.quodex");
+    const std::string product = ReadFileBytes(folder_ / L"01032026090507.quodex");
     ASSERT_GT(product.size(), 7u);
     EXPECT_EQ(product.substr(3, 4), std::string(4, '\0')) << "empty payload";
     unsigned char inflated[16];
@@ -202,7 +202,7 @@ protected:
     std::wstring Folder() const { return database_ / kEmployee; }
     std::wstring Photo(const SYSTEMTIME& taken, const wchar_t* terminal = L"ebrodex") const {
         const std::wstring name = FormatTestStamp(taken) + L"." + terminal + L".png";
-        WriteBytes(Folder() + L"\\" + name, "png");
+        WriteFileBytes(Folder() + L"\\" + name, "png");
         return name;
     }
     bool Exists(const std::wstring& name) const { return FileExists(Folder() + L"\\" + name); }
@@ -224,7 +224,7 @@ TEST_F(PhotoPurgeTest, OnlyStampedPhotosOlderThanThirtyDaysGo) {
     const std::wstring future = Photo(Shifted(now_, 86400));
     const wchar_t* kept[] = {L"abcdefghijklmn.ebrodex.png", L"31042025090507.ebrodex.png",
                              L"01012020090507.ebrodex.jpg", L"01012020090507.png", L"0101202009050.ebrodex.png"};
-    for (const wchar_t* name : kept) ASSERT_TRUE(WriteBytes(Folder() + L"\\" + name, "x"));
+    for (const wchar_t* name : kept) ASSERT_TRUE(WriteFileBytes(Folder() + L"\\" + name, "x"));
     ASSERT_TRUE(::CreateDirectoryW((Folder() + L"\\01012020090508.ebrodex.png").c_str(), nullptr));
 
     Purge();

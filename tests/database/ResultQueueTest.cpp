@@ -6,6 +6,7 @@
 #include "storage/FileOperations.h"
 #include "storage/FolderListing.h"
 #include "tests/database/CardIndexFiles.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/database/LookupFixtures.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ TEST_F(ResultQueue, KeepsEachResultInAFileAndListsThemOldestFirstAsDates) {
     EXPECT_EQ(marker, CKVTKeyFile::ScrambledMarker);
 
     // A broken file in the queue is passed over; the others stay readable.
-    ASSERT_TRUE(WriteBytes(data_ / L"ResultQueue\\broken.result", "\x5e"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(data_ / L"ResultQueue\\broken.result", "\x5e"));
     EXPECT_EQ(queue_.List().size(), 2u);
     EXPECT_TRUE(queue_.Remove(listed[0]));
     EXPECT_EQ(queue_.List().size(), 1u);
@@ -129,7 +130,7 @@ TEST_F(ResultQueue, AKeptPhotoIsMovedIntoTheEmployeesFolderWithItsResult) {
     WriteProfile({{L"Name", L"Иванов Иван"}});
     ASSERT_TRUE(::CreateDirectoryW((data_ / L"ResultQueue").c_str(), nullptr));
     const std::wstring kept = data_ / L"ResultQueue\\10032027091500.ebrodex.png";
-    ASSERT_TRUE(WriteBytes(kept, "photo"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(kept, "photo"));
     QueuedResult result = Result(L"10032027091500", kAlcoholGood);
     result.photo = kept;
     ASSERT_TRUE(queue_.Add(result));
@@ -143,7 +144,7 @@ TEST_F(ResultQueue, AKeptPhotoIsMovedIntoTheEmployeesFolderWithItsResult) {
     EXPECT_NE(::GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES) << "still kept";
 
     EXPECT_EQ(ApplyQueuedResult(listed[0], quick_), QueuedApply::Saved);
-    EXPECT_EQ(ReadBytes(database_ / L"Иванов\\10032027091500.ebrodex.png"), "photo");
+    EXPECT_EQ(testing_support::ReadFileBytes(database_ / L"Иванов\\10032027091500.ebrodex.png"), "photo");
     EXPECT_EQ(::GetFileAttributesW(kept.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(Value(L"EbrodexDate"), L"10032027091500");
     EXPECT_TRUE(queue_.Remove(listed[0]));
@@ -206,7 +207,7 @@ TEST_F(ResultQueue, EntriesThatCannotBeTrustedAreSetAsideWithTheReason) {
     const std::wstring folder = data_ / L"ResultQueue";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     const std::wstring outside = data_ / L"outside.png";
-    ASSERT_TRUE(WriteBytes(outside, "not ours"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(outside, "not ours"));
     const struct {
         const char* name;
         const wchar_t* employee;
@@ -226,7 +227,7 @@ TEST_F(ResultQueue, EntriesThatCannotBeTrustedAreSetAsideWithTheReason) {
         QueuedResult result{database_.path(), c.employee, c.stamp, kAlcoholBad, {}, c.photo, L"id"};
         ASSERT_TRUE(queue_.Add(result)) << c.name;
     }
-    ASSERT_TRUE(WriteBytes(folder + L"\\broken.result", "\x5e"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(folder + L"\\broken.result", "\x5e"));
     std::vector<std::wstring> setAside;
     EXPECT_TRUE(queue_.List(&setAside).empty());
     EXPECT_TRUE(queue_.IsEmpty());
@@ -236,7 +237,7 @@ TEST_F(ResultQueue, EntriesThatCannotBeTrustedAreSetAsideWithTheReason) {
                                 [&](const std::wstring& line) { return line.find(c.why) != std::wstring::npos; }))
             << c.name;
     }
-    EXPECT_EQ(ReadBytes(outside), "not ours");
+    EXPECT_EQ(testing_support::ReadFileBytes(outside), "not ours");
     EXPECT_FALSE(PathExists(database_ / L"Иванов")) << "nothing written for them";
     EXPECT_EQ(CountFiles(folder + L"\\*.aside"), std::size(cases) + 1) << "kept for a look";
 }
@@ -247,8 +248,8 @@ TEST_F(ResultQueue, PhotosNoResultNamesAreDeleted) {
     const std::wstring folder = data_ / L"ResultQueue";
     ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     for (const wchar_t* name : {L"\\queued.ebrodex.png", L"\\held.ebrodex.png", L"\\orphan.ebrodex.png"})
-        ASSERT_TRUE(WriteBytes(folder + name, "photo"));
-    ASSERT_TRUE(WriteBytes(folder + L"\\a.result.1-2.~kvt", "half"));
+        ASSERT_TRUE(testing_support::WriteFileBytes(folder + name, "photo"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(folder + L"\\a.result.1-2.~kvt", "half"));
     QueuedResult queued = Result(L"10032027091500", kAlcoholGood);
     queued.photo = folder + L"\\queued.ebrodex.png";
     ASSERT_TRUE(queue_.Add(queued));

@@ -4,7 +4,7 @@
 #include "database/ConnectionFiles.h"
 #include "database/TestStamp.h"
 #include "storage/CKVTKeyFile.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 namespace testing_support {
 
@@ -100,18 +100,6 @@ bool IsRecentStamp(const std::wstring& text) {
     };
     const long long age = ticks(nowTime) - ticks(stampTime);
     return text.size() == 14 && age >= -10000000LL && age < 600LL * 10000000LL;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found;
-    const HANDLE find = ::FindFirstFileW((folder + L"\\" + pattern).c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        names.push_back(found.cFileName);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
 }
 
 std::wstring PhotoOfDaysAgo(int days) {

@@ -68,9 +68,6 @@ std::wstring ProfileValue(const std::wstring& path, const wchar_t* key);
 // A test stamp of the last ten minutes.
 bool IsRecentStamp(const std::wstring& text);
 
-// The names in a folder that match a pattern.
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern);
-
 // The name of a photo taken the given number of days ago.
 std::wstring PhotoOfDaysAgo(int days);
 

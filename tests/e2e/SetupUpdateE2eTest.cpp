@@ -57,18 +57,7 @@ protected:
         return terminal_.WaitForVisibleWindow(L"#32770", 30000);
     }
     HWND WaitForQuestion(DWORD timeoutMs) const {
-        HWND box = nullptr;
-        WaitUntil(
-            [&] {
-                for (HWND window : terminal_.TopWindows()) {
-                    wchar_t caption[64] = {};
-                    ::GetWindowTextW(window, caption, 64);
-                    if (::IsWindowVisible(window) && caption == kQuestionCaption) box = window;
-                }
-                return box != nullptr;
-            },
-            timeoutMs);
-        return box;
+        return terminal_.WaitForVisibleWindow(nullptr, kQuestionCaption, timeoutMs);
     }
     std::wstring Downloaded() const { return DataFolderPath() + L"\\autoinstall.exe"; }
     std::wstring Record() const { return records_ + L"\\installer.txt"; }

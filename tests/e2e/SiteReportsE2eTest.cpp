@@ -19,21 +19,12 @@ namespace {
 const char kPetrovCard[] = "Em-Marine[0000] 012,34567";
 const char kIvanovCard[] = "Em-Marine[0000] 026,11068";
 
-// Every file of a folder: no temporary file is left beside what was written.
-std::vector<std::wstring> Entries(const std::wstring& folder) {
-    std::vector<std::wstring> names = FilesIn(folder, L"*");
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const std::wstring& name) { return name == L"." || name == L".."; }),
-                names.end());
-    return names;
-}
-
 class SiteReports : public KioskWithDevices {
 protected:
     void SetUp() override {
         KioskWithDevices::SetUp();
         status_ = work_ + L"\\site";
-        alertUrl_ = UpdateServerUrl(true) + fw::Format(L"alerts/e2e-%lu", ::GetCurrentProcessId());
+        alertUrl_ = UpdateServerUrl(true) + fw::Format(L"alerts/e2e-%lu-%lu", ::GetCurrentProcessId(), ::GetTickCount());
         CKVTKeyFile settings;
         const std::wstring path = DataFolderPath() + L"\\ebrodex.profile";
         ASSERT_TRUE(settings.WriteValue(L"StatusPath", status_, path, CKVTKeyFile::ScrambledMarker));
@@ -87,10 +78,17 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
 
     // The share is back: the next test's round brings the status and the waiting alert.
     ASSERT_TRUE(::CreateDirectoryW(status_.c_str(), nullptr));
+    const size_t second = logPosition_;
     Test(kIvanovCard, "lamp green", L"RESULT = ADMITTED");
     ASSERT_TRUE(LogShows({L"Status file written again.", L"Alert written to the status folder."}));
+    // The verdict's round and this result's save run side by side, so the status it wrote
+    // may still count the result as queued; the end's status, after the save, may not.
+    const size_t rounds = logPosition_;
+    logPosition_ = second;
+    ASSERT_TRUE(LogShows({L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."}));
+    logPosition_ = std::max(logPosition_, rounds);
     EXPECT_TRUE(FilesIn(AlertQueue(), L"*.alert").empty());
-    const std::vector<std::wstring> alerts = Entries(status_ + L"\\Alerts");
+    const std::vector<std::wstring> alerts = FilesIn(status_ + L"\\Alerts");
     ASSERT_EQ(alerts, std::vector<std::wstring>{alertName});
     const std::wstring alert = status_ + L"\\Alerts\\" + alertName;
     EXPECT_EQ(ProfileValue(alert, L"Employee"), L"Петров Пётр Петрович");
@@ -110,7 +108,8 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
     EXPECT_EQ(ProfileValue(status, L"Reader"), L"present");
     EXPECT_EQ(ProfileValue(status, L"Tester"), L"present");
     EXPECT_EQ(ProfileValue(status, L"Databases"), L"1 of 1");
-    EXPECT_EQ(ProfileValue(status, L"Queued"), L"0");
+    const std::wstring queuedCount = ProfileValue(status, L"Queued");
+    EXPECT_TRUE(queuedCount == L"0" || queuedCount == L"1") << queuedCount;
     EXPECT_EQ(ProfileValue(status, L"LastError"), L"ИДЕНТИФИКАТОР КАРТЫ НЕ ОБНАРУЖЕН");
     EXPECT_NE(ProfileValue(status, L"LastErrorTime"), L"<missing>");
     EXPECT_EQ(ReadFileBytes(status).substr(0, 2), std::string("\xFF\xFE")) << "plain, for Notepad";
@@ -122,8 +121,9 @@ TEST_F(SiteReports, StatusAndAlertReachTheSiteOnceAlsoAcrossAShareOutage) {
     ASSERT_TRUE(LogShows({L"Terminal stopped"}));
     EXPECT_TRUE(kiosk_.WaitForExit(30000));
     EXPECT_EQ(ProfileValue(status, L"Mode"), L"ended");
+    EXPECT_EQ(ProfileValue(status, L"Queued"), L"0");
     EXPECT_EQ(PostsOf(alertName), 1);
-    EXPECT_EQ(Entries(status_ + L"\\Alerts").size(), 1u);
+    EXPECT_EQ(FilesIn(status_ + L"\\Alerts").size(), 1u);
 }
 
 }  // namespace

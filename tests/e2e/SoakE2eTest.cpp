@@ -11,7 +11,7 @@
 #include "tests/e2e/KioskWithDevices.h"
 #include "tests/support/CameraSimControl.h"
 #include "tools/simulators/camera-sim/CameraSimArea.h"
-#include "tools/probes/ProcessFigures.h"
+#include "tests/support/ProcessFigures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 // Ebrodex.exe run for real under the test's Wine prefix: start-up settings, run modes,
 // the work log of a normal run, and a second start under the same or another account.
+#include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
@@ -29,12 +30,6 @@ const std::wstring kStopped = L"Terminal stopped";
 const std::wstring kKioskCaption = L"Ebrodex";
 const std::wstring kSetupCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
 
-std::wstring Caption(HWND window) {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    return text;
-}
-
 // One terminal: its program folder, its process and its main dialog.
 class Terminal {
 public:
@@ -47,23 +42,7 @@ public:
     }
     // The main dialog once it is visible (nullptr when none shows in time); the kiosk keeps
     // hidden dialogs of its own besides.
-    HWND WaitForDialog() {
-        HWND found = nullptr;
-        WaitUntil(
-            [&] {
-                for (HWND window : process_.TopWindows()) {
-                    wchar_t name[64] = {};
-                    ::GetClassNameW(window, name, 64);
-                    if (wcscmp(name, L"#32770") == 0 && ::IsWindowVisible(window)) {
-                        found = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            20000);
-        return dialog_ = found;
-    }
+    HWND WaitForDialog() { return dialog_ = process_.WaitForVisibleWindow(L"#32770", 20000); }
     // Ends it by the close command; true when it ended in time.
     bool Close() {
         if (dialog_) process_.Close(dialog_);
@@ -111,7 +90,7 @@ TEST_F(TerminalRun, NormalRunShowsTheKioskAndLogsStartAndStop) {
     ASSERT_TRUE(terminal.Start(L""));
     HWND kiosk = terminal.WaitForDialog();
     ASSERT_NE(kiosk, nullptr);
-    EXPECT_EQ(Caption(kiosk), kKioskCaption);
+    EXPECT_EQ(fw::GetWindowTextString(kiosk), kKioskCaption);
     EXPECT_TRUE(::IsZoomed(kiosk));
     // The temporary folder is the terminal's own for the run and goes with it.
     ASSERT_TRUE(WriteFileBytes(TempFolderPath() + L"\\during-run.tmp", "x"));
@@ -164,7 +143,7 @@ TEST_P(TerminalLogging, FollowsSwitchAndSettings) {
     ASSERT_TRUE(terminal.Start(c.arguments));
     HWND kiosk = terminal.WaitForDialog();
     ASSERT_NE(kiosk, nullptr) << "the kiosk starts whatever the settings";
-    EXPECT_EQ(Caption(kiosk), kKioskCaption);
+    EXPECT_EQ(fw::GetWindowTextString(kiosk), kKioskCaption);
     ASSERT_TRUE(terminal.Close());
     if (c.logs) {
         ExpectRunLines(terminal.Log(), c.startLines);
@@ -195,7 +174,9 @@ INSTANTIATE_TEST_SUITE_P(
         LoggingCase{"UpdatesFindNothing",
                     Settings{{L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"True"},
                              {L"LocalUpdatesPath", L"C:\\no-updates-here"}},
-                    kPlain, L"", true, {L"Checking new version...", kNotFound, kRuntime}}),
+                    kPlain, L"", true,
+                    {L"Checking new version...", L"The update folder cannot be reached: C:\\no-updates-here", kNotFound,
+                     kRuntime}}),
     [](const ::testing::TestParamInfo<LoggingCase>& info) { return std::string(info.param.name); });
 
 struct RunModeCase {
@@ -214,7 +195,7 @@ TEST_P(TerminalRunMode, ChosenFromTheArguments) {
     ASSERT_TRUE(terminal.Start(std::wstring(c.arguments) + L" /logging"));
     HWND dialog = terminal.WaitForDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Caption(dialog), c.setup ? kSetupCaption : kKioskCaption);
+    EXPECT_EQ(fw::GetWindowTextString(dialog), c.setup ? kSetupCaption : kKioskCaption);
     ASSERT_TRUE(terminal.Close());
     ExpectRunLines(terminal.Log(), {kNotFound, c.setup ? kSetup : kRuntime});
 }

@@ -144,36 +144,24 @@ std::string Joined(const std::vector<std::wstring>& lines) {
     return text;
 }
 
-struct TerminalSearch {
-    const std::wstring* exe;
-    Restarted* found;
-};
-
-BOOL CALLBACK MatchTerminal(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<TerminalSearch*>(parameter);
-    if (!::IsWindowVisible(window)) return TRUE;
-    DWORD id = 0;
-    ::GetWindowThreadProcessId(window, &id);
-    fw::UniqueHandle process(
-        ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
-    wchar_t path[MAX_PATH] = {};
-    DWORD size = MAX_PATH;
-    if (!process || !::QueryFullProcessImageNameW(process.get(), 0, path, &size)) return TRUE;
-    if (::_wcsicmp(path, search->exe->c_str()) != 0) return TRUE;
-    search->found->window = window;
-    search->found->process = std::move(process);
-    return FALSE;
-}
-
+// A visible window of a process started from the exe, with that process held open.
 Restarted FindTerminalOf(const std::wstring& exe, DWORD timeoutMs) {
     Restarted found;
-    WaitUntil(
-        [&] {
-            TerminalSearch search{&exe, &found};
-            ::EnumWindows(MatchTerminal, reinterpret_cast<LPARAM>(&search));
-            return found.window != nullptr;
+    found.window = WaitForAnyVisibleWindow(
+        [&](HWND window) {
+            DWORD id = 0;
+            ::GetWindowThreadProcessId(window, &id);
+            fw::UniqueHandle process(
+                ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE, id));
+            wchar_t path[MAX_PATH] = {};
+            DWORD size = MAX_PATH;
+            if (!process || !::QueryFullProcessImageNameW(process.get(), 0, path, &size) ||
+                ::_wcsicmp(path, exe.c_str()) != 0)
+                return false;
+            found.process = std::move(process);
+            return true;
         },
-        timeoutMs, 100);
+        timeoutMs);
     return found;
 }
 

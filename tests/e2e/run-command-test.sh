@@ -4,11 +4,12 @@
 # verdicts; however it ends (its time is up, Ctrl-C), nothing it started is left running;
 # a display and Wine server that ran before it still run after it; setup mode shows the
 # setup dialog.
-#   run-command-test.sh <build tree>
+#   run-command-test.sh <build tree> <template prefix>
 set -euo pipefail
 set -m  # every background run gets its own process group with Ctrl-C (SIGINT) not ignored
 root=$(cd "$(dirname "$0")/../.." && pwd)
 tree=$(cd "$1" && pwd)
+template=${2:?template prefix}
 work=$(mktemp -d "$tree/run-command-test.XXXXXX")
 prefix=$work/wineprefix
 mark=EBX_RUN_COMMAND_TEST=$$-$RANDOM  # inherited by everything a run starts
@@ -49,15 +50,9 @@ wait_until() {  # wait_until <seconds> <command...>
   done
 }
 
-# The tree's own prefix, made and warmed up by the test fixture: its system folder is
-# shared through hard links (no run writes there), everything else is copied.
-mkdir -p "$prefix/drive_c"
-for entry in "$tree/wineprefix"/* "$tree/wineprefix"/.[!.]*; do
-  [ "$(basename "$entry")" = drive_c ] || cp -a "$entry" "$prefix/"
-done
-for entry in "$tree/wineprefix/drive_c"/*; do
-  if [ "$(basename "$entry")" = windows ]; then cp -al "$entry" "$prefix/drive_c/"; else cp -a "$entry" "$prefix/drive_c/"; fi
-done
+# A copy of the build tree's template prefix (made by the test fixture; no new boot): no
+# COM port or webcam the other tests register is in it.
+prefix_tool copy "$template"
 
 nothing_running() { [ -z "$(prefix_tool running)" ]; }
 nothing_marked() { [ -z "$(marked)" ]; }

@@ -3,7 +3,7 @@
 // owners, and every GDI+ object made with new is counted until it is deleted.
 #include "framework/GdiplusSession.h"
 #include "framework/Handles.h"
-#include "tools/probes/ProcessFigures.h"
+#include "tests/support/ProcessFigures.h"
 
 #include <gtest/gtest.h>
 

@@ -292,7 +292,7 @@ TEST_F(KioskQueuedResults, ASaveWhileTheWindowIsBusyIsToldOnceItHandlesMessagesA
 // the queue once the folder can be written (here a file stood where the queue's folder goes).
 TEST(KioskQueuedResultsHeld, AResultTheFolderCannotTakeIsHeldUntilItCan) {
     TestFolder data(L"queued-held-data");
-    ASSERT_TRUE(WriteBytes(data / L"ResultQueue", "in the way"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(data / L"ResultQueue", "in the way"));
     CQueuedResultsJob job(data / L"ResultQueue");
     EXPECT_TRUE(job.IsEmpty());
     EXPECT_FALSE(job.Queue({L"C:\\db", L"emp", L"10032027091500", kAlcoholGood, {}, {}, {}}));
@@ -323,7 +323,7 @@ TEST(KioskQueuedResultsHostile, HostileEntriesAreSetAsideWithAWorkLogLineAndNoth
     ::CreateDirectoryW(queueFolder.c_str(), nullptr);
     ASSERT_TRUE(WritePatientProfile(root / L"outside", {{L"Name", L"Чужой"}}));
     const std::string outsideProfile = ReadFileBytes(root / L"outside\\patient.profile");
-    ASSERT_TRUE(WriteBytes(root / L"victim.png", "not a kept photo"));
+    ASSERT_TRUE(testing_support::WriteFileBytes(root / L"victim.png", "not a kept photo"));
     ASSERT_TRUE(WritePatientProfile(database + L"\\emp", {{L"Name", L"Свой"}}));
     const std::string ownProfile = ReadFileBytes(database + L"\\emp\\patient.profile");
     const struct {

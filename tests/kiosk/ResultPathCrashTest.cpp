@@ -4,7 +4,6 @@
 // recording from outside at random moments. Afterwards every test that was taken is in the
 // employee's profile exactly once, with its files, and nothing is left in the queue.
 #include "storage/CKVTKeyFile.h"
-#include "storage/FolderListing.h"
 #include "tests/database/CardIndexFiles.h"
 #include "tests/database/LookupFixtures.h"
 #include "tests/support/TestHelpers.h"
@@ -62,16 +61,6 @@ void ReadReport(const std::wstring& path, Reported& run) {
                 run.tests.back().entryStep = run.steps.size();
         }
     }
-}
-
-std::vector<std::wstring> Entries(const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    ForEachEntry(pattern, [&](const WIN32_FIND_DATAW& entry) {
-        names.push_back(entry.cFileName);
-        return true;
-    });
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ResultPathCrash : public ::testing::Test {
@@ -137,9 +126,9 @@ protected:
         }
         EXPECT_EQ(ProfileValue(Profile(), L"QuodexDate"), newestRed.empty() ? L"<missing>" : newestRed);
         EXPECT_EQ(ProfileValue(Profile(), L"Name"), L"Иванов Иван");
-        EXPECT_EQ(Entries(root_ / L"*"), (std::vector<std::wstring>{L"data", L"db"})) << "nothing written elsewhere";
-        EXPECT_EQ(Entries(Database() + L"\\*"), std::vector<std::wstring>{L"e0"});
-        EXPECT_EQ(Entries(Queue() + L"\\*"), std::vector<std::wstring>{}) << "no entry, photo or temporary file left";
+        EXPECT_EQ(FilesIn(root_.path()), (std::vector<std::wstring>{L"data", L"db"})) << "nothing written elsewhere";
+        EXPECT_EQ(FilesIn(Database()), std::vector<std::wstring>{L"e0"});
+        EXPECT_EQ(FilesIn(Queue()), std::vector<std::wstring>{}) << "no entry, photo or temporary file left";
     }
 
     TestFolder root_{L"result-path"};

@@ -6,7 +6,6 @@
 #include "kiosk/status/CStatusModel.h"
 #include "kiosk/status/TerminalStatus.h"
 
-#include "storage/FolderListing.h"
 #include "tests/support/TestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +28,6 @@ SYSTEMTIME Time(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD se
     time.wMinute = minute;
     time.wSecond = second;
     return time;
-}
-
-std::vector<std::wstring> FilesIn(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    ForEachEntry(folder + L"\\" + pattern, [&](const WIN32_FIND_DATAW& entry) {
-        names.emplace_back(entry.cFileName);
-        return true;
-    });
-    return names;
 }
 
 AlertRecord Alert(const std::wstring& stamp, const std::wstring& computer = L"GATE-1") {

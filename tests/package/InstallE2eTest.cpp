@@ -4,6 +4,7 @@
 // during an update, the uninstall, the same update of a copy deployed from the zip, and
 // updates of that copy that fail.
 // The tests build on each other and run in the order written.
+#include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/app/TerminalLog.h"
 #include "tests/support/TestHelpers.h"
@@ -76,42 +77,15 @@ struct RunningTerminal {
     fw::UniqueHandle process;
 };
 
-struct WindowSearch {
-    const std::wstring* caption;
-    HWND window;
-};
-
-BOOL CALLBACK MatchCaption(HWND window, LPARAM parameter) {
-    auto* search = reinterpret_cast<WindowSearch*>(parameter);
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    if (!::IsWindowVisible(window) || std::wstring(text).rfind(*search->caption, 0) != 0) return TRUE;
-    search->window = window;
-    return FALSE;
-}
-
 RunningTerminal WaitForTerminal(const std::wstring& caption, DWORD timeoutMs) {
     RunningTerminal found;
-    WaitUntil(
-        [&] {
-            WindowSearch search{&caption, nullptr};
-            ::EnumWindows(MatchCaption, reinterpret_cast<LPARAM>(&search));
-            found.window = search.window;
-            return found.window != nullptr;
-        },
-        timeoutMs, 200);
+    found.window = WaitForAnyVisibleWindow(caption, timeoutMs);
     if (found.window) {
         DWORD id = 0;
         ::GetWindowThreadProcessId(found.window, &id);
         found.process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
     }
     return found;
-}
-
-std::wstring WindowCaption(HWND window) {
-    wchar_t text[256] = {};
-    ::GetWindowTextW(window, text, 256);
-    return text;
 }
 
 // Ends a terminal as a user does (its close command) and waits for its process.
@@ -165,7 +139,7 @@ TEST(Installer, SilentFirstInstallPlacesTheProgramAndStartsSetupMode) {
     // No settings yet: "/install /setup" opens setup mode, which shows the version.
     RunningTerminal setup = WaitForTerminal(kSetupCaption, 60000);
     ASSERT_NE(setup.window, nullptr) << "the installer did not start the terminal in setup mode";
-    EXPECT_EQ(WindowCaption(setup.window), kSetupCaption + L" (v." + EBX_VERSION + L")");
+    EXPECT_EQ(fw::GetWindowTextString(setup.window), kSetupCaption + L" (v." + EBX_VERSION + L")");
     CloseTerminal(setup);
 }
 

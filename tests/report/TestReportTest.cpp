@@ -6,7 +6,7 @@
 #include "storage/MeasureRecord.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 #include "admin/report/ReportWriters.h"
 #include "admin/report/TestReport.h"
 

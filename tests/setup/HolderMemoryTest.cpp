@@ -3,7 +3,7 @@
 #include "database/ConnectionItem.h"
 #include "tests/setup/SetupTestSupport.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <psapi.h>
 

@@ -1,10 +1,11 @@
 // Ebrodex.exe with configured databases, run for real under the test's Wine prefix: the
 // checks create the write probe in each database and the local copy of its card index,
 // for a local folder and a network share alike.
+#include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <commctrl.h>
 
@@ -15,13 +16,6 @@ using namespace testing_support;
 namespace {
 
 const std::wstring kSetupCaption = L"Терминал Контроля Наличия Алкоголя - Настройка";
-
-void WriteProfileKeys(const std::wstring& path, const std::vector<std::pair<std::wstring, std::wstring>>& keys) {
-    CKVTKeyFile file;
-    file.Open(path, 1, 0);
-    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
-    ASSERT_TRUE(file.SaveRetry(1, 0));
-}
 
 // \\EBXE2E\share through the prefix's "unc" folder; empty outside Wine.
 std::wstring ShareFolder(const std::wstring& name) {
@@ -71,30 +65,17 @@ protected:
         std::vector<std::pair<std::wstring, std::wstring>> list;
         for (size_t i = 0; i < folders.size(); ++i) {
             const std::wstring id = L"0000000" + std::to_wstring(i + 1);
-            WriteProfileKeys(data_ + L"\\" + id + L".profile", {{L"Path", folders[i]}});
+            EXPECT_TRUE(WriteProfileKeys(data_ + L"\\" + id + L".profile", {{L"Path", folders[i]}}));
             list.emplace_back(std::to_wstring(i + 1), id);
         }
-        WriteProfileKeys(data_ + L"\\connection.profile", list);
+        EXPECT_TRUE(WriteProfileKeys(data_ + L"\\connection.profile", list));
     }
     bool Start(const std::wstring& arguments) {
         const std::wstring exe = program_ + L"\\Ebrodex.exe";
         return process_.StartRaw(exe, QuoteArgument(exe) + L" " + arguments, program_);
     }
     // The kiosk keeps a second, hidden dialog (its setup holder): wait for a shown one.
-    HWND WaitForVisibleDialog() {
-        HWND shown = nullptr;
-        WaitUntil(
-            [&] {
-                for (HWND window : process_.TopWindows()) {
-                    wchar_t name[16] = {};
-                    ::GetClassNameW(window, name, 16);
-                    if (std::wstring(name) == L"#32770" && ::IsWindowVisible(window)) shown = window;
-                }
-                return shown != nullptr;
-            },
-            30000);
-        return shown;
-    }
+    HWND WaitForVisibleDialog() { return process_.WaitForVisibleWindow(L"#32770", 30000); }
 
     std::wstring data_;
     std::wstring program_;
@@ -111,9 +92,7 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
     ASSERT_TRUE(Start(L"/setup"));
     HWND dialog = WaitForVisibleDialog();
     ASSERT_NE(dialog, nullptr);
-    wchar_t caption[256] = {};
-    ::GetWindowTextW(dialog, caption, 256);
-    EXPECT_EQ(std::wstring(caption).substr(0, kSetupCaption.size()), kSetupCaption);
+    EXPECT_EQ(fw::GetWindowTextString(dialog).substr(0, kSetupCaption.size()), kSetupCaption);
 
     HWND list = FindControl(dialog, 1024);
     ASSERT_NE(list, nullptr);
@@ -140,7 +119,7 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
 TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
     MakeDatabase(local_);
     Configure({local_});
-    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}});
+    EXPECT_TRUE(WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"UseLogFile", L"true"}}));
     ASSERT_TRUE(Start(L""));
     ASSERT_NE(WaitForVisibleDialog(), nullptr);
     EXPECT_TRUE(WaitForFileContaining(program_ + L"\\Ebrodex.log", L"SetActiveState: StateStartup", 30000));
@@ -155,7 +134,7 @@ TEST_F(ConfiguredTerminal, KioskStartsWithAReachableDatabase) {
 TEST_F(ConfiguredTerminal, SetupModeWritesItsStatusAndEndsIt) {
     const std::wstring status = local_ + L"\\site";
     ASSERT_TRUE(::CreateDirectoryW(status.c_str(), nullptr));
-    WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"StatusPath", status}});
+    EXPECT_TRUE(WriteProfileKeys(data_ + L"\\ebrodex.profile", {{L"StatusPath", status}}));
     ASSERT_TRUE(Start(L"/setup"));
     HWND dialog = WaitForVisibleDialog();
     ASSERT_NE(dialog, nullptr);

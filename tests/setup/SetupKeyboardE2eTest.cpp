@@ -3,8 +3,8 @@
 // typed is what the settings file holds afterwards, and nothing else changes it. Also a
 // global folder adopted after a failed try, and settings files that are no profile files.
 #include "setup/SetupResources.h"
-#include "storage/CKVTKeyFile.h"
 #include "tests/support/DialogDriver.h"
+#include "tests/support/SampleDatabase.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 
@@ -26,13 +26,6 @@ const std::wstring kBad = L"ТРЕТЬЕ";
 
 using Keys = std::vector<std::pair<std::wstring, std::wstring>>;
 using Values = std::map<std::wstring, std::wstring>;
-
-void WriteKeys(const std::wstring& path, const Keys& keys) {
-    CKVTKeyFile file;
-    file.Open(path, 1, 0);
-    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
-    ASSERT_TRUE(file.SaveRetry(1, 0));
-}
 
 const std::vector<std::wstring> kSettingsKeys = {
     L"UseSetupPath",     L"SetupPath",  L"UserBlockTime",      L"BackgroundsPath",          L"UseLocalUpdates",
@@ -70,9 +63,9 @@ protected:
         return WaitUntil([&] { return Value(key) == value; }, kWindowMs);
     }
     void WriteMessages() const {
-        WriteKeys(Settings(), {{L"EbrodexMessageIdle", kIdle},
+        EXPECT_TRUE(WriteProfileKeys(Settings(), {{L"EbrodexMessageIdle", kIdle},
                                {L"EbrodexMessageResultGood", kGood},
-                               {L"EbrodexMessageResultBad", kBad}});
+                               {L"EbrodexMessageResultBad", kBad}}));
     }
 
     HWND OpenSetup() {
@@ -231,11 +224,11 @@ TEST_F(SetupInputE2e, AFailedAdoptionLeavesNoIndexCopyOfAMovedConnection) {
         ASSERT_TRUE(::SHCreateDirectoryExW(nullptr, newDatabase.c_str(), nullptr) == ERROR_SUCCESS);
         ASSERT_TRUE(WriteFileBytes(oldDatabase + L"\\database.$id", "index of the old database"));
         ASSERT_TRUE(WriteFileBytes(newDatabase + L"\\database.$id", "index of the new database"));
-        WriteKeys(Data(L"connection.profile"), {{L"1", L"00000001"}});
-        WriteKeys(Data(L"00000001.profile"), {{L"Path", oldDatabase}});
-        WriteKeys(global_ + L"\\terminal.profile", {{L"UseSetupPath", L"true"}});
-        WriteKeys(global_ + L"\\connection.profile", {{L"1", L"00000001"}});
-        WriteKeys(global_ + L"\\00000001.profile", {{L"Path", newDatabase}});
+        EXPECT_TRUE(WriteProfileKeys(Data(L"connection.profile"), {{L"1", L"00000001"}}));
+        EXPECT_TRUE(WriteProfileKeys(Data(L"00000001.profile"), {{L"Path", oldDatabase}}));
+        EXPECT_TRUE(WriteProfileKeys(global_ + L"\\terminal.profile", {{L"UseSetupPath", L"true"}}));
+        EXPECT_TRUE(WriteProfileKeys(global_ + L"\\connection.profile", {{L"1", L"00000001"}}));
+        EXPECT_TRUE(WriteProfileKeys(global_ + L"\\00000001.profile", {{L"Path", newDatabase}}));
 
         HWND dialog = OpenSetup();
         ASSERT_NE(dialog, nullptr);
@@ -322,7 +315,7 @@ TEST_F(SetupInputE2e, AGlobalSettingsFileThatIsNoProfileFileIsRefused) {
 // what is typed or switched is in the file at once, the wheel changes nothing, and Escape
 // is Close.
 TEST_F(SetupInputE2e, TheSettingsPageAtTheKeyboard) {
-    WriteKeys(Settings(), {{L"BackgroundsPath", L"D:\\Фоны"}, {L"UserBlockTime", L"45"}});
+    EXPECT_TRUE(WriteProfileKeys(Settings(), {{L"BackgroundsPath", L"D:\\Фоны"}, {L"UserBlockTime", L"45"}}));
     HWND dialog = OpenSetup();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Focus(dialog) != nullptr; }, kWindowMs));

@@ -1,7 +1,7 @@
 // The program's folders: where they are, which get created, which start empty.
 #include "framework/Win32.h"
 #include "storage/DataFolders.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST(PrepareFolders, ResolvesAndCreatesTheFolders) {
     EXPECT_TRUE(IsFolder(programData + L"\\Korvath\\Database"));
     EXPECT_TRUE(IsFolder(KnownFolderPath(FOLDERID_ProgramFilesCommon) + L"\\Korvath"));
     EXPECT_TRUE(IsFolder(TempFolder));
-    EXPECT_TRUE(FolderListing(TempFolder).empty());
+    EXPECT_TRUE(FilesIn(TempFolder).empty());
 }
 
 TEST(PrepareFolders, WithoutAnApplicationNameStopsAtTheCompanyFolder) {

@@ -1,7 +1,7 @@
 // Shell file operations and path helpers.
 #include "framework/Win32.h"
 #include "storage/FileOperations.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ protected:
 
 TEST_F(FileOperations, DeleteRemovesTreesAndWildcardMatches) {
     EXPECT_EQ(DeletePath(folder / L"db\\*.$id"), 0);
-    EXPECT_EQ(FolderListing(folder / L"db"), (std::vector<std::wstring>{L"a.profile", L"b.profile", L"emp"}));
+    EXPECT_EQ(FilesIn(folder / L"db"), (std::vector<std::wstring>{L"a.profile", L"b.profile", L"emp"}));
     EXPECT_EQ(DeletePath(folder / L"db"), 0);
     EXPECT_FALSE(FileExists(folder / L"db"));
 }
@@ -34,7 +34,7 @@ TEST_F(FileOperations, DeleteRemovesTreesAndWildcardMatches) {
 TEST_F(FileOperations, CopyTakesWildcardsAndTrees) {
     ASSERT_TRUE(::CreateDirectoryW((folder / L"out").c_str(), nullptr));
     EXPECT_EQ(CopyPath(folder / L"db\\*.profile", folder / L"out"), 0);
-    EXPECT_EQ(FolderListing(folder / L"out"), (std::vector<std::wstring>{L"a.profile", L"b.profile"}));
+    EXPECT_EQ(FilesIn(folder / L"out"), (std::vector<std::wstring>{L"a.profile", L"b.profile"}));
     EXPECT_EQ(CopyPath(folder / L"db", folder / L"copy"), 0);
     EXPECT_EQ(ReadBytes(folder / L"copy\\emp\\patient.profile"), (Bytes{1, 2, 3}));
 }
@@ -59,7 +59,7 @@ TEST_F(FileOperations, PathWithAnEmbeddedNulIsRefused) {
     EXPECT_NE(DeletePath(two), 0);
     EXPECT_NE(CopyPath(folder / L"db\\a.profile", two), 0);
     EXPECT_NE(RenamePath(two, folder / L"db\\c.profile"), 0);
-    EXPECT_EQ(FolderListing(folder / L"db"),
+    EXPECT_EQ(FilesIn(folder / L"db"),
               (std::vector<std::wstring>{L"a.profile", L"b.profile", L"emp", L"x.$id"}));
 }
 

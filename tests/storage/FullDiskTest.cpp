@@ -2,7 +2,7 @@
 #include "framework/Win32.h"
 #include "storage/MeasureRecord.h"
 #include "storage/ProductFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ const std::vector<std::wstring> kOnlyFiller{L"filler"};
 class FullDisk : public testing::Test {
 protected:
     void SetUp() override {
-        if (FolderListing(folder) != kOnlyFiller) GTEST_SKIP() << "no full file system here";
+        if (FilesIn(folder) != kOnlyFiller) GTEST_SKIP() << "no full file system here";
     }
     const std::wstring folder = FullDiskFolder();
 };
@@ -31,13 +31,13 @@ TEST_F(FullDisk, MeasureRecordSaveFailsAndLeavesNoFile) {
     MeasureRecord record;
     record.alcohol = 1.0f;
     EXPECT_FALSE(record.SaveMeasure(folder + L"\\14112023221320.png"));
-    EXPECT_EQ(FolderListing(folder), kOnlyFiller);
+    EXPECT_EQ(FilesIn(folder), kOnlyFiller);
 }
 
 TEST_F(FullDisk, ProductFileWriteFailsAndLeavesNoFile) {
     const char nothing = 0;
     EXPECT_FALSE(WriteProductFile(folder + L"\\14112023221320.quodex", &nothing, 0));
-    EXPECT_EQ(FolderListing(folder), kOnlyFiller);
+    EXPECT_EQ(FilesIn(folder), kOnlyFiller);
 }
 
 }  // namespace

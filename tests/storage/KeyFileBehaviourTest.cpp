@@ -3,7 +3,7 @@
 #include "framework/Win32.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/storage/KeyFileChecks.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -220,7 +220,7 @@ TEST_F(KeyFile, OpenAfterAFailedSaveStartsEmpty) {
 TEST_F(KeyFile, SaveLeavesNoTemporaryFiles) {
     CKVTKeyFile file;
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(file.WriteValue(L"a", std::to_wstring(i), path, kScrambled));
-    EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"patient.profile"});
 }
 
 // A change that depends on what the file holds is decided when the save has re-read it

@@ -4,7 +4,7 @@
 #include "framework/Win32.h"
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <algorithm>

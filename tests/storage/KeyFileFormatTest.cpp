@@ -1,6 +1,6 @@
 // Reading and writing the profile file format: lines, entries, comments, forms.
 #include "storage/CKVTKeyFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +168,47 @@ TEST(KeyFileForms, AChangeRewritesTheWholeFileInTheChosenForm) {
         if (to == kScrambled) CKVTKeyFile().Scramble(expected.data(), expected.size());
         EXPECT_EQ(ReadBytes(path), ProfileBytes(to, expected));
     }
+}
+
+// Known bytes of the scrambled form, written out by hand from the format: the marker
+// 5E 00, then every UTF-16LE code unit XORed with the mask 0x5A3C that every terminal's
+// files use ('I' 0x0049 becomes 0x5A75, stored 75 5A; 'Я' 0x042F becomes 0x5E13). A
+// different mask would read and write only its own files, so it is pinned here rather
+// than checked against the class's own scrambling.
+const Bytes kScrambledIdAndName = {
+    0x5E, 0x00,                                                  // marker
+    0x75, 0x5A, 0x78, 0x5A, 0x01, 0x5A, 0x0B, 0x5A,              // I D = 7
+    0x31, 0x5A, 0x36, 0x5A,                                      // CR LF
+    0x72, 0x5A, 0x5D, 0x5A, 0x51, 0x5A, 0x59, 0x5A, 0x01, 0x5A,  // N a m e =
+    0x13, 0x5E, 0x01, 0x5E,                                      // Я н
+    0x31, 0x5A, 0x36, 0x5A,                                      // CR LF
+};
+
+TEST(KeyFileForms, ScrambledFormHasTheKnownBytes) {
+    ScratchFolder folder;
+    const std::wstring path = folder / L"patient.profile";
+    CKVTKeyFile file;
+    file.Open(path, 1, 0);
+    ASSERT_TRUE(file.SetValue(L"ID", L"7", kScrambled));
+    ASSERT_TRUE(file.SetValue(L"Name", L"Ян", kScrambled));
+    ASSERT_TRUE(file.Save());
+    EXPECT_EQ(ReadBytes(path), kScrambledIdAndName);
+}
+
+TEST(KeyFileForms, KnownScrambledBytesReadAsTheirText) {
+    ScratchFolder folder;
+    const std::wstring path = folder / L"patient.profile";
+    ASSERT_TRUE(WriteBytes(path, kScrambledIdAndName));
+    CKVTKeyFile file;
+    ASSERT_TRUE(file.Open(path, 1, 0));
+    std::wstring id, name;
+    EXPECT_TRUE(file.GetValue(L"ID", id));
+    EXPECT_TRUE(file.GetValue(L"Name", name));
+    EXPECT_EQ(id, L"7");
+    EXPECT_EQ(name, L"Ян");
+    std::wstring text = L"ID=7\r\n";
+    file.Scramble(text.data(), text.size());
+    EXPECT_EQ(text, std::wstring({0x5A75, 0x5A78, 0x5A01, 0x5A0B, 0x5A31, 0x5A36}));
 }
 
 TEST(KeyFileForms, ScrambleIsItsOwnInverse) {

@@ -4,7 +4,7 @@
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/storage/KeyFileChecks.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/SaveVersions.h"
 #include "tests/storage/ScratchFolder.h"
 
@@ -93,13 +93,13 @@ TEST(KeyFileAcrossProcesses, WriterKilledWhileSavingLeavesAWholeFile) {
     }
     // The killed writers' temporary files stay until they are old enough to be sure no
     // writer is about to rename them; then the next save removes them.
-    for (const auto& name : FolderListing(folder.path())) {
+    for (const auto& name : FilesIn(folder.path())) {
         if (name != L"patient.profile") {
             ASSERT_TRUE(SetWrittenAgo(folder / name, 120));
         }
     }
     SaveVersionHere(path, 1);
-    EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"patient.profile"});
     EXPECT_EQ(WholeVersionOnDisk(path), 1);
 }
 
@@ -121,7 +121,7 @@ TEST(KeyFileAcrossProcesses, ReaderNeverSeesAPartialFile) {
     }
     EXPECT_EQ(ExitCodeOf(writer.get()), 0u) << "every save of the writer succeeds";
     EXPECT_TRUE(seen[0] && seen[1]) << reads << " reads";
-    EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"patient.profile"});
 }
 
 TEST(KeyFileAcrossProcesses, SaveWaitsForAnotherProcessAndKeepsItsKeys) {

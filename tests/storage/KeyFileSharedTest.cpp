@@ -5,7 +5,7 @@
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/storage/KeyFileChecks.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +84,7 @@ public:
         ::CreateDirectoryW(path_.c_str(), nullptr);
     }
     ~ShortFolder() {
-        for (const auto& name : FolderListing(path_)) ::DeleteFileW((path_ + L"\\" + name).c_str());
+        for (const auto& name : FilesIn(path_)) ::DeleteFileW((path_ + L"\\" + name).c_str());
         ::RemoveDirectoryW(path_.c_str());
     }
     // A file in it whose full path is exactly `length` characters long.
@@ -115,7 +115,7 @@ TEST(SharedKeyFileNames, PathAtTheLengthLimitIsSavedInPlace) {
             ExpectValuesIn(target, {{L"value", value}, {L"kept", L"yes"}});
         }
         EXPECT_TRUE(::DeleteFileW(target.c_str()));
-        EXPECT_TRUE(FolderListing(folder.path()).empty());
+        EXPECT_TRUE(FilesIn(folder.path()).empty());
     }
 }
 
@@ -157,7 +157,7 @@ TEST_F(SharedKeyFile, ReaderHoldingTheFileFailsTheSaveAndKeepsTheFile) {
         ASSERT_TRUE(reader);
         EXPECT_FALSE(file.Save());
         EXPECT_EQ(ReadBytes(path), before);
-        EXPECT_EQ(FolderListing(folder.path()), std::vector<std::wstring>{L"patient.profile"});
+        EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"patient.profile"});
     }
     ASSERT_TRUE(file.Save());
     EXPECT_FALSE(file.SavedInPlace());

@@ -1,6 +1,6 @@
 // The measurement record file: versions by length, the version-3 text, saving.
 #include "storage/MeasureRecord.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>

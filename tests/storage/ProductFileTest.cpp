@@ -1,7 +1,7 @@
 // Product-coded data files: the product table and the "quodex" layout.
 #include "framework/Win32.h"
 #include "storage/ProductFile.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ TEST(ProductFile, RefusesWhatItCannotWrite) {
     EXPECT_FALSE(WriteProductFile(folder / L"1.quodex", nullptr, 0));
     EXPECT_FALSE(WriteProductFile(folder / L"1.measure", &nothing, 0));
     EXPECT_FALSE(WriteProductFile(folder / L"missing\\1.quodex", &nothing, 0));
-    EXPECT_TRUE(FolderListing(folder.path()).empty());
+    EXPECT_TRUE(FilesIn(folder.path()).empty());
 }
 
 }  // namespace

@@ -25,19 +25,7 @@ HWND EnabledControl(HWND dialog, int id) {
 }  // namespace
 
 HWND DialogDriver::WaitForDialog(const std::wstring& captionStart, DWORD timeoutMs) const {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND window : process_.TopWindows()) {
-                wchar_t name[16] = {};
-                ::GetClassNameW(window, name, 16);
-                if (std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) continue;
-                if (fw::GetWindowTextString(window).rfind(captionStart, 0) == 0) found = window;
-            }
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
+    return process_.WaitForVisibleWindow(L"#32770", captionStart, timeoutMs);
 }
 
 HWND DialogDriver::PageOf(HWND dialog) { return ::FindWindowExW(dialog, nullptr, L"#32770", nullptr); }

@@ -2,6 +2,7 @@
 // What end-to-end tests share: waiting for conditions, files and folders, the
 // program folder under test, the terminal's data folder, dialogs and screenshots.
 #include "framework/Win32.h"
+#include "tests/support/RawFiles.h"
 
 #include <functional>
 #include <string>
@@ -26,7 +27,8 @@ std::wstring PrepareProgramFolder(const std::wstring& name, const std::vector<st
 std::wstring DataFolderPath();
 bool WipeFolder(const std::wstring& folder);
 
-bool FileExists(const std::wstring& path);
+using ::FileExists;  // tests/support/RawFiles.h
+using ::FilesIn;
 std::string ReadFileBytes(const std::wstring& path);
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // When an ended process ended, in FILETIME ticks (as ArgRecorder records its start); 0 when unknown.

@@ -1,5 +1,6 @@
 #include "tests/support/TestProcess.h"
 
+#include "framework/Controls.h"
 #include "tests/support/TestHelpers.h"
 
 namespace testing_support {
@@ -34,7 +35,7 @@ std::vector<wchar_t> EnvironmentBlock(const std::vector<std::wstring>& additions
 }
 
 struct WindowSearch {
-    DWORD id;
+    DWORD id;  // 0: every process's
     std::vector<HWND> found;
 };
 
@@ -42,8 +43,38 @@ BOOL CALLBACK CollectWindowOf(HWND wnd, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD owner = 0;
     ::GetWindowThreadProcessId(wnd, &owner);
-    if (owner == search->id) search->found.push_back(wnd);
+    if (search->id == 0 || owner == search->id) search->found.push_back(wnd);
     return TRUE;
+}
+
+std::vector<HWND> TopWindowsOf(DWORD processId) {
+    WindowSearch search{processId, {}};
+    ::EnumWindows(&CollectWindowOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The first top-level window of the process (0: any) that is of the class (nullptr: any),
+// visible when asked, whose caption begins with the text, and that `accepts` takes (when
+// given), waiting up to timeoutMs.
+HWND WaitForWindowOf(DWORD processId, const wchar_t* className, bool visibleOnly, const std::wstring& captionStart,
+                     DWORD timeoutMs, const std::function<bool(HWND)>& accepts = {}) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND wnd : TopWindowsOf(processId)) {
+                wchar_t name[256] = {};
+                ::GetClassNameW(wnd, name, 256);
+                if (className && _wcsicmp(name, className) != 0) continue;
+                if (visibleOnly && !::IsWindowVisible(wnd)) continue;
+                if (!captionStart.empty() && fw::GetWindowTextString(wnd).rfind(captionStart, 0) != 0) continue;
+                if (accepts && !accepts(wnd)) continue;
+                found = wnd;
+                return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
 }
 
 }  // namespace
@@ -95,36 +126,27 @@ void TestProcess::Terminate() {
     ::WaitForSingleObject(process_.get(), 10000);
 }
 
-std::vector<HWND> TestProcess::TopWindows() const {
-    WindowSearch search{id_, {}};
-    ::EnumWindows(&CollectWindowOf, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
+std::vector<HWND> TestProcess::TopWindows() const { return id_ ? TopWindowsOf(id_) : std::vector<HWND>{}; }
 
 HWND TestProcess::WaitForWindow(const wchar_t* className, DWORD timeoutMs) const {
-    return FindWindowOf(className, false, timeoutMs);
+    return id_ ? WaitForWindowOf(id_, className, false, {}, timeoutMs) : nullptr;
 }
 
 HWND TestProcess::WaitForVisibleWindow(const wchar_t* className, DWORD timeoutMs) const {
-    return FindWindowOf(className, true, timeoutMs);
+    return WaitForVisibleWindow(className, {}, timeoutMs);
 }
 
-HWND TestProcess::FindWindowOf(const wchar_t* className, bool visibleOnly, DWORD timeoutMs) const {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            for (HWND wnd : TopWindows()) {
-                wchar_t name[256] = {};
-                ::GetClassNameW(wnd, name, 256);
-                if ((!className || _wcsicmp(name, className) == 0) && (!visibleOnly || ::IsWindowVisible(wnd))) {
-                    found = wnd;
-                    return true;
-                }
-            }
-            return false;
-        },
-        timeoutMs);
-    return found;
+HWND TestProcess::WaitForVisibleWindow(const wchar_t* className, const std::wstring& captionStart,
+                                       DWORD timeoutMs) const {
+    return id_ ? WaitForWindowOf(id_, className, true, captionStart, timeoutMs) : nullptr;
+}
+
+HWND WaitForAnyVisibleWindow(const std::wstring& captionStart, DWORD timeoutMs) {
+    return WaitForWindowOf(0, nullptr, true, captionStart, timeoutMs);
+}
+
+HWND WaitForAnyVisibleWindow(const std::function<bool(HWND)>& accepts, DWORD timeoutMs) {
+    return WaitForWindowOf(0, nullptr, true, {}, timeoutMs, accepts);
 }
 
 void TestProcess::Close(HWND window) const { ::PostMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0); }

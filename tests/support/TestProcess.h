@@ -2,6 +2,7 @@
 // A program started by a test: its process, its windows, and the ways a user ends it.
 #include "framework/Handles.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,16 +38,21 @@ public:
     HWND WaitForWindow(const wchar_t* className, DWORD timeoutMs) const;
     // The same, among its visible windows only (a program may own hidden dialogs too).
     HWND WaitForVisibleWindow(const wchar_t* className, DWORD timeoutMs) const;
+    // Its first visible one of the class (nullptr: any) whose caption begins with the text.
+    HWND WaitForVisibleWindow(const wchar_t* className, const std::wstring& captionStart, DWORD timeoutMs) const;
     // Ends it as a user would: the window's close command.
     void Close(HWND window) const;
 
 private:
-    HWND FindWindowOf(const wchar_t* className, bool visibleOnly, DWORD timeoutMs) const;
-
     fw::UniqueHandle process_;
     DWORD id_ = 0;
 };
 
 std::wstring QuoteArgument(const std::wstring& arg);
+
+// Any process's first visible top-level window whose caption begins with the text, or that
+// the test accepts, waiting up to timeoutMs: for a program the test did not start itself.
+HWND WaitForAnyVisibleWindow(const std::wstring& captionStart, DWORD timeoutMs);
+HWND WaitForAnyVisibleWindow(const std::function<bool(HWND)>& accepts, DWORD timeoutMs);
 
 }  // namespace testing_support

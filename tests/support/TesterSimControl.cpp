@@ -6,9 +6,17 @@
 
 namespace {
 
+// A suite in a prefix of its own has a simulator of its own, named by the environment;
+// the others share the build tree's.
+std::wstring StateFolder() {
+    wchar_t folder[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"EBX_TESTER_SIM_DIR", folder, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) return std::wstring(folder, length);
+    return testing_support::Utf8ToWide(EBX_TESTER_SIM_DIR);
+}
+
 int ControlPort() {
-    const std::string text = testing_support::ReadFileBytes(testing_support::Utf8ToWide(EBX_TESTER_SIM_DIR) +
-                                                            L"/control-port");
+    const std::string text = testing_support::ReadFileBytes(StateFolder() + L"/control-port");
     return std::atoi(text.c_str());
 }
 

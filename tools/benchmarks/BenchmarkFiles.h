@@ -3,7 +3,6 @@
 // profile files they set up.
 #include "framework/WideFormat.h"
 #include "framework/Win32.h"
-#include "storage/CKVTKeyFile.h"
 
 #include <string>
 #include <utility>
@@ -22,10 +21,3 @@ inline std::wstring NewTempFolder(const wchar_t* benchmark, const wchar_t* name)
     return folder;
 }
 
-// A scrambled profile file with these keys.
-inline bool WriteProfile(const std::wstring& path, const std::vector<std::pair<std::wstring, std::wstring>>& keys) {
-    CKVTKeyFile file;
-    file.Open(path, 1, 0);
-    for (const auto& [key, value] : keys) file.SetValue(key, value, CKVTKeyFile::ScrambledMarker);
-    return file.SaveRetry(1, 0);
-}

@@ -34,8 +34,8 @@
 #include "tests/support/TesterSimControl.h"
 #include "tools/benchmarks/BenchmarkClock.h"
 #include "tools/benchmarks/BenchmarkFiles.h"
-#include "tools/fixtures/PhotoLikePicture.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/PhotoLikePicture.h"
+#include "tests/support/SampleDatabase.h"
 #include "admin/indexer/CardIndexWriter.h"
 
 #include <algorithm>
@@ -159,7 +159,7 @@ bool MakeSite(Site& site, int employees) {
         const bool photo = site.employees.empty()
                                ? WritePhoto(employee.photo)
                                : ::CopyFileW(site.employees.front().photo.c_str(), employee.photo.c_str(), FALSE) != 0;
-        if (!photo || !WriteProfile(folder + L"\\patient.profile", {{L"Name", record.text2},
+        if (!photo || !WriteProfileKeys(folder + L"\\patient.profile", {{L"Name", record.text2},
                                                                     {L"ID", fw::Format(L"%d", record.employeeId)},
                                                                     {L"RFID", fw::Format(L"%I64X", record.cardNumber)},
                                                                     {L"BDate", L"01.02.1980"},
@@ -446,9 +446,9 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("the database could not be written\n");
         return 1;
     }
-    WriteProfile(DataFolder + L"\\ebrodex.profile", {{L"UserBlockTime", L"30"}, {L"UseLogFile", L"true"}});
-    WriteProfile(DataFolder + L"\\00000001.profile", {{L"Path", site.database}});
-    WriteProfile(DataFolder + L"\\connection.profile", {{L"1", L"00000001"}});
+    WriteProfileKeys(DataFolder + L"\\ebrodex.profile", {{L"UserBlockTime", L"30"}, {L"UseLogFile", L"true"}});
+    WriteProfileKeys(DataFolder + L"\\00000001.profile", {{L"Path", site.database}});
+    WriteProfileKeys(DataFolder + L"\\connection.profile", {{L"1", L"00000001"}});
 
     // The simulated reader driver, loaded first so the kiosk's load of "ftd2xx.dll" finds it.
     const std::wstring feed = work + L"\\reader-feed.txt", config = work + L"\\ftd2xx-sim.txt";

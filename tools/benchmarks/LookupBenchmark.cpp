@@ -16,7 +16,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
 #include "storage/FileOperations.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -123,14 +123,14 @@ int wmain(int argc, wchar_t** argv) {
         MakeFolder(folder);
     }
     const std::wstring profile = folder + L"\\patient.profile";
-    WriteProfile(profile, {{L"Name", last.text2},
+    WriteProfileKeys(profile, {{L"Name", last.text2},
                            {L"ID", fw::Format(L"%d", last.employeeId)},
                            {L"RFID", fw::Format(L"%I64X", last.cardNumber)},
                            {L"BDate", L"01.02.1980"},
                            {L"EbrodexDate", L"01032026090507"}});
-    WriteProfile(DataFolder + L"\\ebrodex.profile", {{L"UserBlockTime", L"30"}, {L"UseLogFile", L"false"}});
-    WriteProfile(DataFolder + L"\\00000001.profile", {{L"Path", database}});
-    WriteProfile(DataFolder + L"\\connection.profile", {{L"1", L"00000001"}});
+    WriteProfileKeys(DataFolder + L"\\ebrodex.profile", {{L"UserBlockTime", L"30"}, {L"UseLogFile", L"false"}});
+    WriteProfileKeys(DataFolder + L"\\00000001.profile", {{L"Path", database}});
+    WriteProfileKeys(DataFolder + L"\\connection.profile", {{L"1", L"00000001"}});
 
     CSetupDialog holder;
     if (!holder.CreateHidden(nullptr)) {

@@ -7,7 +7,7 @@
 #include "setup/TerminalSettings.h"
 #include "storage/CKVTKeyFile.h"
 #include "storage/DataFolders.h"
-#include "tools/fixtures/SampleDatabase.h"
+#include "tests/support/SampleDatabase.h"
 
 #include "framework/Win32.h"
 

@@ -2,8 +2,8 @@
 
 #include "framework/Handles.h"
 #include "framework/WideFormat.h"
-#include "tools/fixtures/RawFiles.h"
-#include "tools/probes/ProcessFigures.h"
+#include "tests/support/RawFiles.h"
+#include "tests/support/ProcessFigures.h"
 
 #include <atomic>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "storage/CKVTKeyFile.h"
 #include "storage/FileOperations.h"
 #include "storage/MeasureRecord.h"
-#include "tools/fixtures/RawFiles.h"
+#include "tests/support/RawFiles.h"
 #include "admin/indexer/CardIndexWriter.h"
 #include "update/UpdateDescriptor.h"
 #include "update/VersionCompare.h"

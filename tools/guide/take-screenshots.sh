@@ -12,12 +12,12 @@ shots=$root/tools/guide/shots
 mkdir -p "$shots"
 store() { /usr/bin/convert "$1" ${2:-} -resize '1000x1000>' -strip "png:$shots/$3"; }
 
-ctest --test-dir "$tree" -R '^(kiosk_e2e|kiosk_devices_e2e)$' >/dev/null
+ctest --test-dir "$tree" -R '^(kiosk_e2e|kiosk_devices_e2e(_[0-9]+of[0-9]+)?)$' >/dev/null
 for name in kiosk-idle kiosk-no-rfid kiosk-no-databases; do
   store "$tree/bin/$name.png" "" "$name.png"
 done
 
-# run.sh builds the tree, guide included: a first run needs a stand-in setup picture.
+# The guide's build needs a setup picture: a first run has a stand-in until this one is taken.
 [ -f "$shots/setup.png" ] || cp "$shots/kiosk-idle.png" "$shots/setup.png"
 EBX_RUN_ARGS=/setup EBX_RUN_SECONDS=15 "$root/tools/run.sh" >/dev/null
 last=$(ls "$tree/screenshots"/*-setup.png | tail -1)

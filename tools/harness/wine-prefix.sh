@@ -5,6 +5,11 @@
 # missing or broken (no 32-bit system folder), sets what a normal Windows has
 # (Arial and Microsoft Sans Serif fonts) and starts a persistent wineserver, so
 # the first Wine process of a run is never a test.
+# With EBX_WINE_TEMPLATE set, "up" also makes that folder a prefix of the same kind (once,
+# and leaves no server running on it): the template that suites with a prefix of their own
+# copy ("copy"); a missing or broken WINEPREFIX is then made as such a copy too.
+# "copy TEMPLATE" makes WINEPREFIX a fresh copy of the template: Wine's DLL folders as hard
+# links (no run writes there), everything else copied; no new boot.
 # "down" stops the prefix's wineserver and the Xvfb that "up" started.
 # "running" prints "display PID" and "server PID" for the X server on DISPLAY and the
 # prefix's wineserver, each when it runs; "stop display|server ..." stops those and
@@ -65,10 +70,10 @@ start_display() {
 
 wine_quiet() { "$WINELOADER" "$@" </dev/null >/dev/null 2>&1; }
 
+prefix_ready() { [ -f "$1/drive_c/windows/syswow64/kernel32.dll" ] && [ -f "$1/.ebx-settings-2" ]; }
+
 make_prefix() {
-  if [ -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ] && [ -f "$WINEPREFIX/.ebx-settings-2" ]; then
-    return 0
-  fi
+  prefix_ready "$WINEPREFIX" && return 0
   rm -rf "$WINEPREFIX"
   mkdir -p "$WINEPREFIX"
   WINEDLLOVERRIDES="mscoree,mshtml=" wine_quiet wineboot -i
@@ -88,9 +93,31 @@ make_prefix() {
   "$server" -w 2>/dev/null || true
 }
 
+copy_prefix() {
+  local template=$1 entry
+  prefix_ready "$template" || { echo "no template prefix at $template" >&2; return 1; }
+  stop_server
+  rm -rf "$WINEPREFIX"
+  mkdir -p "$WINEPREFIX/drive_c/windows"
+  shopt -s nullglob dotglob
+  for entry in "$template"/* "$template/drive_c"/* "$template/drive_c/windows"/*; do
+    case "${entry#"$template"/}" in
+      drive_c | drive_c/windows) ;;
+      drive_c/windows/system32 | drive_c/windows/syswow64 | drive_c/windows/winsxs)
+        cp -al "$entry" "$WINEPREFIX/${entry#"$template"/}" ;;
+      *) cp -a "$entry" "$WINEPREFIX/${entry#"$template"/}" ;;
+    esac
+  done
+  shopt -u nullglob dotglob
+}
+
 case "${1:-up}" in
   up)
     start_display
+    if [ -n "${EBX_WINE_TEMPLATE:-}" ]; then
+      prefix_ready "$EBX_WINE_TEMPLATE" || (WINEPREFIX=$EBX_WINE_TEMPLATE make_prefix)
+      prefix_ready "$WINEPREFIX" || copy_prefix "$EBX_WINE_TEMPLATE"
+    fi
     make_prefix
     # Kept alive between test processes; with no output handle of ours, so the
     # test runner never waits for it (it fails harmlessly when one already runs).
@@ -102,6 +129,9 @@ case "${1:-up}" in
     # Only the Xvfb that "up" started, and only while it still serves the display.
     if [ -f "$pid_file" ] && [ "$(cat "$pid_file")" = "$(lock_pid)" ]; then stop_display; fi
     rm -f "$pid_file"
+    ;;
+  copy)
+    copy_prefix "${2:?usage: $0 copy TEMPLATE}"
     ;;
   running)
     display_up && echo "display $(lock_pid)"
@@ -118,5 +148,5 @@ case "${1:-up}" in
       esac
     done
     ;;
-  *) echo "usage: $0 up|down|running|stop display|server ..." >&2; exit 2 ;;
+  *) echo "usage: $0 up|down|copy TEMPLATE|running|stop display|server ..." >&2; exit 2 ;;
 esac

@@ -17,6 +17,7 @@
 using namespace screen;
 using namespace screen_testing;
 using testing_support::FileExists;
+using testing_support::FilesIn;
 
 namespace {
 
@@ -32,18 +33,6 @@ bool SetLastWrite(const std::wstring& path, std::uint64_t ticks) {
     const bool set = ::SetFileTime(file, nullptr, nullptr, &time) != FALSE;
     ::CloseHandle(file);
     return set;
-}
-
-std::vector<std::wstring> Entries(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    const HANDLE find = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-    } while (::FindNextFileW(find, &found));
-    ::FindClose(find);
-    return names;
 }
 
 class PanelPhotoCache : public ::testing::Test {
@@ -97,7 +86,7 @@ TEST_F(PanelPhotoCache, AnEntryServesOnlyItsOwnFileAndScreen) {
 TEST_F(PanelPhotoCache, ADamagedOrHalfWrittenEntryServesNothing) {
     const CPanelPhotoCache cache(folder_);
     ASSERT_TRUE(cache.Store(Key(), Prepared()));
-    const std::vector<std::wstring> names = Entries(folder_);
+    const std::vector<std::wstring> names = FilesIn(folder_);
     ASSERT_EQ(names.size(), 1u);
     const std::wstring entry = folder_ + L"\\" + names[0];
     const std::string whole = testing_support::ReadFileBytes(entry);
@@ -141,18 +130,18 @@ TEST_F(PanelPhotoCache, UnusedAndSurplusEntriesGo) {
         ASSERT_TRUE(cache.Store(keys.back(), Prepared(height)));
     }
     // Three do not fit in the room of two: the least recently used went.
-    EXPECT_EQ(Entries(folder_).size(), 2u);
+    EXPECT_EQ(FilesIn(folder_).size(), 2u);
     EXPECT_FALSE(cache.Find(keys[0]).has_value());
     ASSERT_TRUE(cache.Find(keys[1]).has_value());
     ASSERT_TRUE(cache.Find(keys[2]).has_value());
 
     // Unused for 30 days: gone; used a day less: kept.
-    const std::vector<std::wstring> names = Entries(folder_);
+    const std::vector<std::wstring> names = FilesIn(folder_);
     ASSERT_EQ(names.size(), 2u);
     ASSERT_TRUE(SetLastWrite(folder_ + L"\\" + names[0], now - 31 * day));
     ASSERT_TRUE(SetLastWrite(folder_ + L"\\" + names[1], now - 29 * day));
     cache.Purge(now);
-    EXPECT_EQ(Entries(folder_), std::vector<std::wstring>{names[1]});
+    EXPECT_EQ(FilesIn(folder_), std::vector<std::wstring>{names[1]});
 }
 
 // The kiosk's way: the search leaves the photo to the screen, which decodes it at first
@@ -180,7 +169,7 @@ TEST_F(PanelPhotoCache, TheComposerShowsAKeptPhotoAsItShowedTheDecodedOne) {
     EXPECT_NE(decoded[static_cast<size_t>(square.y + 200) * 1920 + 200] & 0xFFFFFF, 0u) << "the photo is shown";
     const std::vector<std::uint32_t> firstSight = frame(&cache);
     EXPECT_EQ(firstSight, decoded);
-    EXPECT_EQ(Entries(folder_).size(), 1u);
+    EXPECT_EQ(FilesIn(folder_).size(), 1u);
 
     // Same size and last-write time, but no longer a picture: only the kept photo can show.
     const PanelPhotoKey key = Key();

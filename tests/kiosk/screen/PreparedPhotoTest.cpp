@@ -7,7 +7,7 @@
 #include "kiosk/screen/ScreenLayout.h"
 #include "tests/kiosk/screen/ScreenTestSupport.h"
 #include "tests/support/TestHelpers.h"
-#include "tools/fixtures/PhotoLikePicture.h"
+#include "tests/support/PhotoLikePicture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,6 @@ using namespace screen;
 using namespace screen_testing;
 
 namespace {
-
-std::vector<std::uint32_t> StraightPixels(Gdiplus::Bitmap& picture) {
-    const int w = static_cast<int>(picture.GetWidth()), h = static_cast<int>(picture.GetHeight());
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-    Gdiplus::BitmapData data{};
-    data.Width = w;
-    data.Height = h;
-    data.Stride = w * 4;
-    data.PixelFormat = PixelFormat32bppARGB;
-    data.Scan0 = pixels.data();
-    Gdiplus::Rect all(0, 0, w, h);
-    picture.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
-                     &data);
-    picture.UnlockBits(&data);
-    return pixels;
-}
 
 // The square's block of what GDI+ draws on a clear screen-sized picture.
 std::vector<std::uint32_t> DrawnByGdiplus(Gdiplus::Bitmap& photo, int screenWidth, int screenHeight,
@@ -143,7 +127,7 @@ TEST(PreparedPhoto, LooksAsGdiplusDrawsItForEverySizeAndShape) {
 
 TEST(PreparedPhoto, SmallPhotoIsCopiedPixelForPixel) {
     auto photo = PhotoLikePicture(300, 200, 7);
-    const std::vector<std::uint32_t> source = StraightPixels(*photo);
+    const std::vector<std::uint32_t> source = PixelsOf(*photo, PixelFormat32bppARGB);
     const PreparedPhoto prepared = PreparedPhoto::FromBitmap(*photo, 1080);
     const RectF square = PhotoSquare(1080);
     const RectI at = PhotoPlacement(square.width, square.y, 300, 200);

@@ -65,22 +65,6 @@ std::unique_ptr<Gdiplus::Bitmap> RampPicture(int width, int height, std::uint32_
     return picture;
 }
 
-std::vector<std::uint32_t> PixelsOf(Gdiplus::Bitmap& picture) {
-    const int w = static_cast<int>(picture.GetWidth()), h = static_cast<int>(picture.GetHeight());
-    std::vector<std::uint32_t> pixels(static_cast<size_t>(w) * h);
-    Gdiplus::BitmapData data{};
-    data.Width = w;
-    data.Height = h;
-    data.Stride = w * 4;
-    data.PixelFormat = PixelFormat32bppPARGB;
-    data.Scan0 = pixels.data();
-    Gdiplus::Rect all(0, 0, w, h);
-    picture.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppPARGB,
-                     &data);
-    picture.UnlockBits(&data);
-    return pixels;
-}
-
 bool SavePicture(Gdiplus::Bitmap& picture, const std::wstring& path, const wchar_t* mimeType) {
     CLSID clsid{};
     if (!EncoderOf(mimeType, clsid)) return false;

@@ -2,6 +2,7 @@
 // What the screen tests share: GDI+ for the whole test run, pictures made in memory,
 // reading their pixels and writing them as PNG or JPEG files.
 #include "framework/Win32.h"
+#include "tests/support/Pixels.h"
 
 #include <gdiplus.h>
 
@@ -17,8 +18,7 @@ std::unique_ptr<Gdiplus::Bitmap> SolidPicture(int width, int height, std::uint32
 // A picture with a horizontal and a vertical colour ramp, so scaling errors show.
 std::unique_ptr<Gdiplus::Bitmap> RampPicture(int width, int height, std::uint32_t seed);
 
-// The picture's pixels as premultiplied 0xAARRGGBB, top row first.
-std::vector<std::uint32_t> PixelsOf(Gdiplus::Bitmap& picture);
+using testing_support::PixelsOf;  // tests/support/Pixels.h
 
 bool SavePicture(Gdiplus::Bitmap& picture, const std::wstring& path, const wchar_t* mimeType);
 bool SavePixels(const std::uint32_t* pixels, int width, int height, const std::wstring& path);

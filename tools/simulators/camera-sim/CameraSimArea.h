@@ -4,7 +4,7 @@
 // own process or in a kiosk it started. The cameras open the area named by the
 // environment variable EBX_CAMERA_SIM_AREA, or the default name; a new area starts
 // with both cameras at 640 x 480, delivering frames at 15 per second.
-#include "tools/fixtures/MappedArea.h"
+#include "tests/support/MappedArea.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // control (devmgr-sim.dll): a named file mapping, so a test can watch a control
 // hosted in its own process or in a kiosk it started. The control opens the area
 // named by the environment variable EBX_DEVMGR_SIM_AREA, or the default name.
-#include "tools/fixtures/MappedArea.h"
+#include "tests/support/MappedArea.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tools/probes/ProcessFigures.h"
+#include "tests/support/ProcessFigures.h"
 
 #include "framework/Handles.h"
 
