@@ -38,12 +38,20 @@ stop_pid() {  # stop_pid <pid>: ends it and waits until it has gone
   for _ in $(seq 1 50); do kill -0 "$1" 2>/dev/null || return 0; sleep 0.1; done
   kill -9 "$1" 2>/dev/null
 }
+# True when the process still runs with <text> in its command line: a pid a killed run
+# left may name another program by now (pids are reused, after a reboot all the sooner).
+runs_with() {  # runs_with <pid> <text>
+  [ -n "$1" ] && tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -qF -- "$2"
+}
 # What a killed run of this prefix left: its simulator, its Wine server, its display.
 stop_leftovers() {
-  local pid
-  pid=$(cat "$sim_state/pid" 2>/dev/null) && stop_pid "$pid"
+  local pid number
+  pid=$(cat "$sim_state/pid" 2>/dev/null) && runs_with "$pid" "$sim_state" && stop_pid "$pid"
   [ -d "$prefix" ] && "$root/tools/harness/wine-prefix.sh" stop server
-  pid=$(cat "$xvfb_pid_file" 2>/dev/null) && [ "$(cat "/proc/$pid/comm" 2>/dev/null)" = Xvfb ] && stop_pid "$pid"
+  if read -r pid number <"$xvfb_pid_file" 2>/dev/null && [ -n "$number" ] &&
+    [ "$(tr -d ' ' <"/tmp/.X$number-lock" 2>/dev/null)" = "$pid" ] && runs_with "$pid" "Xvfb :$number "; then
+    stop_pid "$pid"
+  fi
   rm -rf "$prefix" "$sim_state" "$xvfb_pid_file"
 }
 
@@ -58,7 +66,7 @@ claim_display() {
       for _ in $(seq 1 100); do
         kill -0 "$xvfb" 2>/dev/null || break
         if [ -S "/tmp/.X11-unix/X$n" ] && [ "$(tr -d ' ' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb" ]; then
-          echo "$xvfb" >"$xvfb_pid_file"
+          echo "$xvfb $n" >"$xvfb_pid_file"
           export DISPLAY=:$n
           return 0
         fi
