@@ -5,6 +5,7 @@
 // stamps, read once the kiosk is quiet, so no reading of the log races its writer for them.
 #include "database/TestStamp.h"
 #include "storage/CKVTKeyFile.h"
+#include "tests/app/TerminalLog.h"
 #include "tests/e2e/KioskWithDevices.h"
 
 #include <gtest/gtest.h>
@@ -162,15 +163,8 @@ protected:
     std::vector<LogLine> QuietLog() {
         EXPECT_TRUE(WaitForQuietLog());
         std::vector<LogLine> lines;
-        const std::wstring text = ReadUtf16File(log_);
-        for (size_t begin = 0; begin < text.size();) {
-            size_t end = text.find(L"\r\n", begin);
-            if (end == std::wstring::npos) end = text.size();
-            const std::wstring line = text.substr(begin, end - begin);
-            const size_t tab = line.find(L":\t");
-            if (tab != std::wstring::npos) lines.push_back({SecondsOfLogTime(line.substr(0, tab)), line.substr(tab + 2)});
-            begin = end + 2;
-        }
+        for (const terminal_log::Line& line : terminal_log::LinesOf(ReadUtf16File(log_)))
+            if (!line.time.empty()) lines.push_back({SecondsOfLogTime(line.time), line.message});
         return lines;
     }
 
