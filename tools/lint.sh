@@ -9,6 +9,8 @@
 # The files are the product folders' translation units in compile_commands.json of the
 # clang tree build/lint-i686 (configured again on every run, so new files join at once);
 # tests and tools are not linted. Each tool's full output stays in build/lint-i686/lint/.
+#   EBX_LINT_CACHE  where clang-tidy's results are kept between runs (default:
+#                   ~/.cache/ebrodex-lint, shared by every checkout of the user)
 # A finding the code means is suppressed at its line: // NOLINT(check): why.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -79,13 +81,16 @@ compiled=$(date +%s)
 echo "== lint: clang-tidy with .clang-tidy, $jobs files at once"
 # A file's result is kept under the hash of what clang-tidy would read: its command, the
 # preprocessed text with its macros and comments (NOLINT ones included), the .clang-tidy
-# files and the tool's version. A run thus analyses again only the files a change reaches.
+# files and the tool's version, each with the checkout's own folder taken out. A run thus
+# analyses again only the files a change reaches, and a new clone or worktree finds the
+# results of the ones before it.
 tidy_status=0
-python3 - "$tree" "$out" "$root" "$folders" "$jobs" <<'EOF' || tidy_status=$?
-import concurrent.futures, glob, hashlib, json, os, shlex, shutil, subprocess, sys, time
-tree, out, root, folders, jobs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
+cache=${EBX_LINT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ebrodex-lint}
+python3 - "$tree" "$out" "$root" "$folders" "$jobs" "$cache" <<'EOF' || tidy_status=$?
+import concurrent.futures, glob, hashlib, json, os, shlex, subprocess, sys, tempfile, time
+tree, out, root, folders, jobs, cache = sys.argv[1:4] + [sys.argv[4], int(sys.argv[5]), sys.argv[6]]
 header_filter = '^' + root + '/(' + folders + ')/'
-cache = os.path.join(tree, 'tidy-cache')
+here = b'@CHECKOUT@'  # the checkout's folder in what is hashed and kept
 os.makedirs(cache, exist_ok=True)
 def target(entry):
     words = shlex.split(entry['command'])
@@ -97,8 +102,8 @@ configs = [os.path.join(root, '.clang-tidy')]
 for folder in folders.split('|'):
     configs += sorted(glob.glob(os.path.join(root, folder, '**', '.clang-tidy'), recursive=True))
 for config in configs:
-    salt += config + open(config).read()
-salt += repr(tool)
+    salt += os.path.relpath(config, root) + open(config).read()
+salt += repr(tool).replace(root, here.decode())
 
 def key(path, entry):
     words = shlex.split(entry['command'])
@@ -106,7 +111,22 @@ def key(path, entry):
     words = words[:at] + words[at + 2:]
     words = [w for w in words if w != '-c' and w != path] + ['-E', '-CC', '-dD', '-w', '-o', '-', path]
     text = subprocess.run(words, cwd=entry['directory'], capture_output=True).stdout
-    return hashlib.sha256(salt.encode() + entry['command'].encode() + text).hexdigest()
+    command = (entry['directory'] + '\n' + entry['command']).encode()
+    return hashlib.sha256((salt.encode() + command + text).replace(root.encode(), here)).hexdigest()
+
+def keep(log, kept):  # written whole or not at all: runs of several checkouts share the cache
+    with open(log, 'rb') as f:
+        text = f.read().replace(root.encode(), here)
+    fd, temporary = tempfile.mkstemp(dir=cache, suffix='.part')
+    with os.fdopen(fd, 'wb') as f:
+        f.write(text)
+    os.replace(temporary, kept)
+
+def take(kept, log):
+    with open(kept, 'rb') as f:
+        text = f.read().replace(here, root.encode())
+    with open(log, 'wb') as f:
+        f.write(text)
 
 def tidy(unit):
     source, obj = unit
@@ -114,15 +134,17 @@ def tidy(unit):
     log = os.path.join(out, 'tidy', source.replace('/', '_') + '.log')
     kept = os.path.join(cache, key(path, commands[obj]) + '.log')
     used.add(kept)
-    if os.path.exists(kept):
-        shutil.copyfile(kept, log)
+    try:
+        take(kept, log)
         os.utime(kept)
         return True, True
+    except FileNotFoundError:
+        pass
     run = subprocess.run(tool + [path], capture_output=True, text=True)
     with open(log, 'w') as f:
         f.write(run.stdout + run.stderr)
     if run.returncode == 0:  # a file that failed to parse is analysed again next time
-        shutil.copyfile(log, kept)
+        keep(log, kept)
     return run.returncode == 0, False
 
 used = set()
@@ -134,8 +156,11 @@ failed = [s for s, (ok, _) in results.items() if not ok]
 # finds its own still there).
 for name in os.listdir(cache):
     kept = os.path.join(cache, name)
-    if kept not in used and time.time() - os.path.getmtime(kept) > 14 * 86400:
-        os.remove(kept)
+    try:
+        if kept not in used and time.time() - os.path.getmtime(kept) > 14 * 86400:
+            os.remove(kept)
+    except FileNotFoundError:  # another checkout's run removed it first
+        pass
 print('%d files analysed, %d unchanged since an earlier run' %
       (sum(1 for _, cached in results.values() if not cached), sum(1 for _, cached in results.values() if cached)))
 for source in failed:  # its errors are among the findings below; the whole output is here
