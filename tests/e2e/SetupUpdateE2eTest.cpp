@@ -1,6 +1,7 @@
 // The internet update in setup mode, for real under Wine against the tests' web server:
 // the first opening downloads the installer in the background, a later one asks, and Yes
 // hands over to Restarter, which runs the downloaded installer after the terminal ended.
+#include "tests/support/DialogDriver.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 #include "tests/support/UpdateServer.h"
@@ -80,8 +81,8 @@ TEST_F(SetupUpdate, DownloadsFirstThenAsksAndYesHandsOverToTheInstaller) {
     ASSERT_NE(setup, nullptr);
     HWND box = WaitForQuestion(30000);
     ASSERT_NE(box, nullptr);
-    EXPECT_EQ(ControlText(box, 0xFFFF), kQuestion);
-    ASSERT_TRUE(::PostMessageW(FindControl(box, IDNO), BM_CLICK, 0, 0));
+    EXPECT_EQ(DialogDriver::Text(box, 0xFFFF), kQuestion);
+    ASSERT_TRUE(DialogDriver::ClickLater(box, IDNO));
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(box); }, 20000));
     EXPECT_TRUE(::IsWindowVisible(setup));
     EXPECT_FALSE(FileExists(DataFolderPath() + L"\\autoinstall.cmd"));
@@ -92,7 +93,7 @@ TEST_F(SetupUpdate, DownloadsFirstThenAsksAndYesHandsOverToTheInstaller) {
     ASSERT_NE(OpenSetup(), nullptr);
     box = WaitForQuestion(30000);
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(::PostMessageW(FindControl(box, IDYES), BM_CLICK, 0, 0));
+    ASSERT_TRUE(DialogDriver::ClickLater(box, IDYES));
     ASSERT_TRUE(terminal_.WaitForExit(30000)) << "the setup page did not close";
     const unsigned long long exited = ProcessExitTicks(terminal_.Handle());
     ASSERT_NE(exited, 0u);

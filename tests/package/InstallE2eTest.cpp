@@ -7,6 +7,7 @@
 #include "framework/Controls.h"
 #include "storage/CKVTKeyFile.h"
 #include "tests/app/TerminalLog.h"
+#include "tests/support/DialogDriver.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/support/TestProcess.h"
 
@@ -157,7 +158,7 @@ TEST(Installer, HelpButtonOpensTheInstalledGuide) {
     ASSERT_TRUE(setup.Start(kInstallFolder + L"\\Ebrodex.exe", {L"/setup"}, kInstallFolder));
     HWND dialog = setup.WaitForVisibleWindow(nullptr, 60000);
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(ClickControl(dialog, 1018));  // "Справка"
+    ASSERT_TRUE(DialogDriver::ClickLater(dialog, 1018));  // "Справка"
     ASSERT_TRUE(WaitForFile(record, 30000)) << "the guide was not opened";
     // The recorder's lines: its start time, then each argument.
     const std::wstring opened = Utf8ToWide(ReadFileBytes(record));

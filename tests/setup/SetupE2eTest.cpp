@@ -94,7 +94,7 @@ TEST_F(ConfiguredTerminal, SetupModeChecksLocalAndNetworkDatabases) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(fw::GetWindowTextString(dialog).substr(0, kSetupCaption.size()), kSetupCaption);
 
-    HWND list = FindControl(dialog, 1024);
+    HWND list = ::GetDlgItem(dialog, 1024);
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
     EXPECT_TRUE(WaitForFile(local_ + L"\\access.$", 30000));

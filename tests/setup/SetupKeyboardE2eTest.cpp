@@ -142,7 +142,7 @@ TEST_F(SetupInputE2e, WheelAndScrollBarLeaveTheCaretWhereItWas) {
     ASSERT_TRUE(DialogDriver::TypeChars(editor, L"X"));
     std::wstring expected = kGood;
     expected.insert(caret.first, L"X");
-    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST + 1) == expected; }, kWindowMs));
+    ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + 1) == expected; }, kWindowMs));
     ASSERT_TRUE(DialogDriver::ClickLater(editor, IDOK));
     EXPECT_TRUE(WaitForValue(L"EbrodexMessageResultGood", expected));
     EXPECT_EQ(Value(L"EbrodexMessageIdle"), kIdle);
@@ -162,10 +162,10 @@ TEST_F(SetupInputE2e, EscapeInAMessageCancelsTheWholeEditor) {
         ASSERT_NE(editor, nullptr) << round;
         HWND page = DialogDriver::PageOf(editor);
         EXPECT_TRUE(::IsWindowVisible(page)) << round;
-        EXPECT_EQ(ControlText(page, IDC_MESSAGE_EDIT_FIRST + 2), kBad) << round;
+        EXPECT_EQ(DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + 2), kBad) << round;
         ASSERT_TRUE(FocusOn(page, IDC_MESSAGE_EDIT_FIRST + 2));
         ASSERT_TRUE(DialogDriver::TypeChars(editor, L"Y"));
-        ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST + 2) != kBad; }, kWindowMs));
+        ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + 2) != kBad; }, kWindowMs));
         ASSERT_TRUE(DialogDriver::PressKey(editor, VK_ESCAPE));
         ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(editor); }, kWindowMs)) << "the editor closed, round " << round;
         EXPECT_TRUE(::IsWindowVisible(dialog));
@@ -393,16 +393,16 @@ TEST_F(SetupInputE2e, TheMessagesEditorAtTheKeyboard) {
                                          IDC_MESSAGE_EDIT_FIRST + 2, IDC_RESET_MESSAGES, IDCANCEL, IDOK}));
     EXPECT_EQ(::GetDlgCtrlID(focus), IDC_MESSAGE_EDIT_FIRST) << "and round again";
     const std::wstring shown[] = {kIdle, kGood, kBad};
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(ControlText(page, IDC_MESSAGE_EDIT_FIRST + i), shown[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + i), shown[i]) << i;
 
     // Tab selected the whole first message: typing replaces it, Enter breaks the line.
     ASSERT_TRUE(DialogDriver::TypeChars(editor, L"ДОБРО"));
     ASSERT_TRUE(DialogDriver::PressKey(editor, VK_RETURN));
-    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == L"ДОБРО\r\n"; }, kWindowMs));
+    ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST) == L"ДОБРО\r\n"; }, kWindowMs));
     ASSERT_TRUE(DialogDriver::TypeChars(editor, L"ПОЖАЛОВАТЬ"));
     const std::wstring typed = L"ДОБРО\r\nПОЖАЛОВАТЬ";
-    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == typed; }, kWindowMs))
-        << WideToUtf8(ControlText(page, IDC_MESSAGE_EDIT_FIRST));
+    ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST) == typed; }, kWindowMs))
+        << WideToUtf8(DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST));
     EXPECT_TRUE(::IsWindow(editor)) << "Enter in a message does not end the editor";
     EXPECT_EQ(AllValues(), before);
     ASSERT_TRUE(DialogDriver::TurnWheel(editor, -WHEEL_DELTA));
@@ -419,7 +419,7 @@ TEST_F(SetupInputE2e, TheMessagesEditorAtTheKeyboard) {
     page = DialogDriver::PageOf(editor);
     ASSERT_TRUE(WaitForFocus(editor, ::GetDlgItem(page, IDC_MESSAGE_EDIT_FIRST)));
     ASSERT_TRUE(DialogDriver::TypeChars(editor, L"Z"));
-    ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_MESSAGE_EDIT_FIRST) == L"Z"; }, kWindowMs));
+    ASSERT_TRUE(WaitUntil([&] { return DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST) == L"Z"; }, kWindowMs));
     ASSERT_TRUE(TabTo(editor, ::GetDlgItem(editor, IDCANCEL)));
     ASSERT_TRUE(DialogDriver::PressKey(editor, VK_SPACE));
     ASSERT_TRUE(WaitUntil([&] { return !::IsWindow(editor); }, kWindowMs));

@@ -98,7 +98,7 @@ TEST_F(SettingsPageE2e, AnAdministratorChangesEverySettingAndMessage) {
     ASSERT_NE(editor, nullptr);
     HWND page = DialogDriver::PageOf(editor);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(ControlText(page, IDC_MESSAGE_EDIT_FIRST + 1),
+    EXPECT_EQ(DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + 1),
               L"ТЕСТ НА АЛКОГОЛЬ ПРОЙДЕН УСПЕШНО\r\n\r\nДЛЯ ДАЛЬНЕЙШЕГО ОБСЛЕДОВАНИЯ ПРОЙДИТЕ\r\nТЕСТ "
               L"ФУНКЦИОНАЛЬНОГО СОСТОЯНИЯ");
     ASSERT_TRUE(DialogDriver::Type(page, IDC_MESSAGE_EDIT_FIRST + 0, L"ПРИЛОЖИТЕ\r\nПРОПУСК"));

@@ -53,6 +53,16 @@ bool DialogDriver::IsChecked(HWND dialog, int id) {
 
 bool DialogDriver::IsEnabled(HWND dialog, int id) { return ::IsWindowEnabled(::GetDlgItem(dialog, id)) != FALSE; }
 
+std::wstring DialogDriver::Text(HWND dialog, int id) {
+    HWND control = ::GetDlgItem(dialog, id);
+    if (!control) return {};
+    wchar_t buffer[4096] = {};
+    DWORD_PTR length = 0;
+    ::SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, kAnswerMs,
+                          &length);
+    return std::wstring(buffer, length);
+}
+
 namespace {
 
 HWND ThreadFocus(DWORD thread) {

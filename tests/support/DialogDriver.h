@@ -30,6 +30,9 @@ public:
     static bool ClickLater(HWND dialog, int id);
     static bool IsChecked(HWND dialog, int id);
     static bool IsEnabled(HWND dialog, int id);
+    // The control's text (up to 4095 characters); empty when it is missing or its program
+    // does not answer.
+    static std::wstring Text(HWND dialog, int id);
 
     // Keyboard and mouse input as the system queues it: posted to the window that has the
     // focus in the dialog's thread (or the window under the pointer), and handled by the

@@ -160,32 +160,6 @@ const std::wstring& LiveLog::Text() {
     return text_;
 }
 
-HWND FindControl(HWND dialog, int id) { return ::GetDlgItem(dialog, id); }
-
-bool ClickControl(HWND dialog, int id) {
-    HWND control = FindControl(dialog, id);
-    if (!control) return false;
-    // Posted as the button's own notification, so the test never blocks on the other process.
-    return ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(control));
-}
-
-bool SetControlText(HWND dialog, int id, const std::wstring& text) {
-    HWND control = FindControl(dialog, id);
-    DWORD_PTR result = 0;
-    return control && ::SendMessageTimeoutW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                                            SMTO_ABORTIFHUNG, 5000, &result);
-}
-
-std::wstring ControlText(HWND dialog, int id) {
-    HWND control = FindControl(dialog, id);
-    if (!control) return {};
-    wchar_t buffer[4096] = {};
-    DWORD_PTR length = 0;
-    ::SendMessageTimeoutW(control, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 5000,
-                          &length);
-    return std::wstring(buffer, length);
-}
-
 bool KeepMaximized(HWND window, DWORD stableMs, DWORD timeoutMs) {
     ULONGLONG zoomedSince = 0;
     return WaitUntil(

@@ -1,6 +1,6 @@
 #pragma once
 // What end-to-end tests share: waiting for conditions, files and folders, the
-// program folder under test, the terminal's data folder, dialogs and screenshots.
+// program folder under test, the terminal's data folder and screenshots (dialogs: DialogDriver.h).
 #include "framework/Win32.h"
 #include "tests/support/RawFiles.h"
 
@@ -69,12 +69,6 @@ private:
     bool hasRead_ = false;
     bool hasSeen_ = false;
 };
-
-// Controls of another process's dialog.
-HWND FindControl(HWND dialog, int id);
-bool ClickControl(HWND dialog, int id);
-bool SetControlText(HWND dialog, int id, const std::wstring& text);
-std::wstring ControlText(HWND dialog, int id);
 
 // Wine without a window manager undoes a maximise made before the window was first
 // mapped (as a dialog does in its initialisation), which Windows keeps. Screenshot tests
