@@ -29,8 +29,8 @@ bool WipeFolder(const std::wstring& folder);
 
 using ::FileExists;  // tests/support/RawFiles.h
 using ::FilesIn;
-std::string ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
+using ::ReadFileBytes;
+using ::WriteFileBytes;
 // When an ended process ended, in FILETIME ticks (as ArgRecorder records its start); 0 when unknown.
 unsigned long long ProcessExitTicks(HANDLE process);
 
