@@ -2,7 +2,7 @@
 # Installs from Debian's packages what building and testing need, when it is missing.
 set -euo pipefail
 packages=(
-  cmake ninja-build git
+  cmake ninja-build git ccache
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-i686-dev mingw-w64-x86-64-dev
   libz-mingw-w64-dev googletest
   clang clang-tidy

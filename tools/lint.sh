@@ -19,6 +19,7 @@ tree=$root/build/lint-i686
 jobs=${EBX_LINT_JOBS:-$(nproc)}
 folders='app|storage|database|devices|camera|kiosk|setup|update|restarter|framework|admin'
 started=$(date +%s)
+source "$root/tools/compiler-cache.sh"
 
 # -Werror keeps a file with a warning unbuilt, so the next run compiles and reports it again.
 # Beyond -Wall -Wextra: an implicit copy of a class with its own destructor (a double free).
