@@ -29,6 +29,10 @@ constexpr wchar_t kLf = L'\n';
 // and a stale one left by a crash is found again by the pattern below.
 constexpr wchar_t kTempNameFormat[] = L"%s.%lX-%lX.~kvt";
 constexpr wchar_t kTempNamePattern[] = L"%s.*.~kvt";
+// The file a saver holds from its re-read until after its rename (see SaveReplacing). It is
+// deleted when its holder closes it, a killed holder included; the pattern above never
+// matches it.
+constexpr wchar_t kSaveLockFormat[] = L"%s.~kvtlock";
 
 // Printable ASCII other than the two characters word sorting treats specially: every
 // one of them weighs in a linguistic comparison, and letters differ from each other by
@@ -153,6 +157,28 @@ bool LockForSaving(HANDLE file) {
     OVERLAPPED at{};
     at.OffsetHigh = 0x100;  // 1 TiB
     return ::LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at) != FALSE;
+}
+
+enum class SaveLock { Held, Busy, CannotBeMade, Failed };
+
+// The save lock of `path`: its file opened with no sharing, to be deleted when it closes.
+// Another saver holding it (or its file still on its way out) is Busy; a folder where the
+// file cannot be made is one where no temporary file can be made either.
+SaveLock TakeSaveLock(const std::wstring& path, fw::UniqueFile& lock) {
+    const std::wstring name = fw::Format(kSaveLockFormat, path.c_str());
+    lock.reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (lock) return SaveLock::Held;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_SHARING_VIOLATION) return SaveLock::Busy;
+    if (error == ERROR_ACCESS_DENIED) {
+        // Also what opening a file that is being deleted gives: only a lock file that is
+        // not there tells that the folder refused to make one.
+        const bool absent = ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
+                            IsMissingFileError(::GetLastError());
+        return absent ? SaveLock::CannotBeMade : SaveLock::Busy;
+    }
+    return CannotHaveATempFile(error) ? SaveLock::CannotBeMade : SaveLock::Failed;
 }
 
 // The target may be written with no sharing, but not deleted: the folder's rights refuse
@@ -294,8 +320,13 @@ bool CKVTKeyFile::SetValue(const std::wstring& key, const std::wstring& value, u
 bool CKVTKeyFile::Save() {
     if (!modified_) return true;
     if (path_.empty() || marker_ == 0) return false;
+    // Held to the end of the save, whichever way it goes (see SaveReplacing). Busy: the
+    // caller tries again. A folder that cannot have the lock cannot have a temporary file.
+    fw::UniqueFile lock;
+    const SaveLock locked = TakeSaveLock(path_, lock);
+    if (locked == SaveLock::Busy || locked == SaveLock::Failed) return false;
     Entries merged;
-    SaveResult result = SaveReplacing(merged);
+    SaveResult result = locked == SaveLock::Held ? SaveReplacing(merged) : SaveResult::NoTempFile;
     // A refused replace is a reader that has not let go yet (the caller tries again), or a
     // folder that does not grant the right to delete the file: only then in place.
     if (result == SaveResult::Refused && !DeleteRefusedButWriteAllowed(path_)) result = SaveResult::Failed;
@@ -335,8 +366,11 @@ bool CKVTKeyFile::MergeChanges(HANDLE file, Entries& merged) {
 // it in one step: readers on other computers see the old file or the new one, never a
 // half-written one. The file stays open and locked from the re-read until just before the
 // rename: a competing writer can neither take the lock meanwhile (and build on what we are
-// about to replace) nor rename over it, and tries again; readers read on. What is left is
-// the moment between our close and our rename.
+// about to replace) nor rename over it, and tries again; readers read on. The file has to
+// be closed before the rename, and a whole save of another writer could fit between the two
+// and be renamed over; so savers also hold the save lock, a file of its own beside the
+// target, from before the re-read until after the rename. (Programs that write the file in
+// place open it with no sharing, which the held file keeps out.)
 CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
     DWORD error = ERROR_SUCCESS;
     fw::UniqueFile held = OpenForReading(1, 0, FILE_SHARE_READ, error);
@@ -355,6 +389,7 @@ CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
     }
     PassStep(L"profile temporary file written");
     held.reset();
+    PassStep(L"profile let go for the rename");
     if (!::MoveFileExW(temp.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD refusal = ::GetLastError();
         ::DeleteFileW(temp.c_str());

@@ -4,12 +4,14 @@
 #include "framework/Win32.h"
 #include "framework/WideFormat.h"
 #include "storage/CKVTKeyFile.h"
+#include "storage/StepWatch.h"
 #include "tests/storage/KeyFileChecks.h"
 #include "tests/support/RawFiles.h"
 #include "tests/storage/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,44 @@ TEST_F(SharedKeyFile, ReaderHoldingTheFileFailsTheSaveAndKeepsTheFile) {
     ASSERT_TRUE(file.Save());
     EXPECT_FALSE(file.SavedInPlace());
     ExpectValuesIn(path, {{L"other", L"1"}, {L"new", L"2"}});
+}
+
+// A save has to close the file it re-read before it can rename its new content over it.
+// Another terminal's whole save that falls into that moment must not be renamed over: it
+// is refused until the first save is done, then made on what that one left.
+struct SaveInTheGap {
+    static inline const std::wstring* path = nullptr;
+    static inline bool otherSaved = true;
+    static inline bool tried = false;
+    static void OnStep(const wchar_t* step) {
+        if (tried || std::wcscmp(step, L"profile let go for the rename") != 0) return;
+        tried = true;
+        CKVTKeyFile other;
+        ASSERT_TRUE(other.Open(*path, 1, 0));
+        other.SetValue(L"theirs", L"1", kPlain);
+        otherSaved = other.Save();
+    }
+};
+
+TEST_F(SharedKeyFile, AnotherSaveBetweenTheCloseAndTheRenameWaitsForIt) {
+    ASSERT_TRUE(WriteBytes(path, ProfileBytes(kPlain, L"count=0\r\n")));
+    SaveInTheGap::path = &path;
+    SetStepWatcher(&SaveInTheGap::OnStep);
+    CKVTKeyFile ours;
+    ASSERT_TRUE(ours.Open(path, 1, 0));
+    ours.SetValue(L"ours", L"1", kPlain);
+    const bool saved = ours.Save();
+    SetStepWatcher(nullptr);
+    ASSERT_TRUE(saved);
+    ASSERT_TRUE(SaveInTheGap::tried);
+    EXPECT_FALSE(SaveInTheGap::otherSaved) << "the other save went ahead inside the first one";
+    ExpectValuesIn(path, {{L"count", L"0"}, {L"ours", L"1"}});
+    CKVTKeyFile other;
+    ASSERT_TRUE(other.Open(path, 1, 0));
+    other.SetValue(L"theirs", L"1", kPlain);
+    ASSERT_TRUE(other.Save());
+    ExpectValuesIn(path, {{L"count", L"0"}, {L"ours", L"1"}, {L"theirs", L"1"}});
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::wstring>{L"patient.profile"}) << "the lock is gone";
 }
 
 // Another program of the family changes its keys in the same file between our Open and
