@@ -98,8 +98,8 @@ CEbrodexApp::StartupSettings CEbrodexApp::ReadStartupSettings(CKVTKeyFile& setti
 }
 
 bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
-    const std::wstring outcome = services_.SettleLastUpdate(ModuleFolder + L"\\Version", DataFolder,
-                                                            SwitchValue(arguments_, L"/updatefailed"));
+    const std::wstring outcome =
+        services_.SettleLastUpdate(ModuleFolder + L"\\Version", DataFolder, SwitchValue(arguments_, L"/updatefailed"));
     if (!outcome.empty()) Log(L"%s", outcome.c_str());
     if (!settings.useLocalUpdates || settings.localUpdatesPath.empty()) {
         Log(L"New version not found. Continue normal working...");
@@ -107,9 +107,8 @@ bool CEbrodexApp::RunUpdateCheck(const StartupSettings& settings) {
     }
     Log(L"Checking new version...");
     const std::unique_ptr<IUpdateCheck> updater = services_.CreateUpdater();
-    const bool newer = updater->CheckLocal(ModuleFolder + L"\\Version",
-                                           settings.localUpdatesPath + L"\\ebrodex.lanupdate", ModuleFolder,
-                                           DataFolder);
+    const bool newer = updater->CheckLocal(
+        ModuleFolder + L"\\Version", settings.localUpdatesPath + L"\\ebrodex.lanupdate", ModuleFolder, DataFolder);
     if (!newer) {
         const std::wstring reason = updater->NotFoundReason();
         if (!reason.empty()) Log(L"%s", reason.c_str());

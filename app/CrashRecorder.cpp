@@ -50,8 +50,8 @@ bool WriteDump(const std::wstring& path, const CrashReport& report) {
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
     MINIDUMP_EXCEPTION_INFORMATION exception{report.threadId, report.info, FALSE};
-    const bool written = write(::GetCurrentProcess(), ::GetCurrentProcessId(), file.get(), MiniDumpNormal,
-                               &exception, nullptr, nullptr) != FALSE;
+    const bool written = write(::GetCurrentProcess(), ::GetCurrentProcessId(), file.get(), MiniDumpNormal, &exception,
+                               nullptr, nullptr) != FALSE;
     file.reset();
     if (!written) ::DeleteFileW(path.c_str());  // half a dump only hides the whole ones
     return written;

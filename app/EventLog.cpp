@@ -41,8 +41,7 @@ void Append(const std::wstring& path, const std::wstring& text) {
     fw::UniqueFile file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return;
-    if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER &&
-        ::GetLastError() != NO_ERROR)
+    if (::SetFilePointer(file.get(), 0, nullptr, FILE_END) == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR)
         return;
     const std::size_t bytes = text.size() * sizeof(wchar_t);
     WriteBytes(file.get(), text.data(), static_cast<DWORD>(bytes));

@@ -84,8 +84,7 @@ CKVTWebCamHolder::CKVTWebCamHolder() {
 CKVTWebCamHolder::~CKVTWebCamHolder() { StopCapture(); }
 
 bool CKVTWebCamHolder::Create(HWND parent) {
-    return RegisterHolderClass() &&
-           CreateEx(0, HolderClass, WindowText, WS_CHILD, RECT{0, 0, 0, 0}, parent, ControlId);
+    return RegisterHolderClass() && CreateEx(0, HolderClass, WindowText, WS_CHILD, RECT{0, 0, 0, 0}, parent, ControlId);
 }
 
 int CKVTWebCamHolder::StartCapture(int width, int height, HWND ownerWindow) {
@@ -192,8 +191,8 @@ int CKVTWebCamHolder::FitVideo(int width, int height) {
 std::unique_ptr<Gdiplus::Bitmap> CKVTWebCamHolder::GrabFrame() {
     camera::FrameLayout layout;
     long size = 0;
-    if (!grabber_ || !ConnectedLayout(grabber_.Get(), layout) ||
-        FAILED(grabber_->GetCurrentBuffer(&size, nullptr)) || size != layout.BufferSize())
+    if (!grabber_ || !ConnectedLayout(grabber_.Get(), layout) || FAILED(grabber_->GetCurrentBuffer(&size, nullptr)) ||
+        size != layout.BufferSize())
         return nullptr;
     std::vector<BYTE> buffer(static_cast<size_t>(size));
     if (FAILED(grabber_->GetCurrentBuffer(&size, reinterpret_cast<long*>(buffer.data()))) ||
@@ -203,8 +202,7 @@ std::unique_ptr<Gdiplus::Bitmap> CKVTWebCamHolder::GrabFrame() {
     if (frame->GetLastStatus() != Gdiplus::Ok) return nullptr;
     const Gdiplus::Rect all(0, 0, layout.width, layout.height);
     Gdiplus::BitmapData pixels{};
-    if (frame->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &pixels) != Gdiplus::Ok)
-        return nullptr;
+    if (frame->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat24bppRGB, &pixels) != Gdiplus::Ok) return nullptr;
     camera::CopyUpright(buffer.data(), layout, pixels);
     if (frame->UnlockBits(&pixels) != Gdiplus::Ok) return nullptr;
     return frame;

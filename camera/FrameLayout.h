@@ -12,9 +12,9 @@
 namespace camera {
 
 struct FrameLayout {
-    int width = 0;   // the picture
+    int width = 0;  // the picture
     int height = 0;
-    int left = 0;    // its place in the buffer's rows
+    int left = 0;  // its place in the buffer's rows
     int top = 0;
     int stride = 0;  // bytes per buffer row
     int rows = 0;    // rows in the buffer

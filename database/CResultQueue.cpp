@@ -31,8 +31,8 @@ constexpr unsigned kQueuedOpenTries = 2;
 constexpr unsigned kQueuedSaveTries = 2;
 
 bool SameText(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 // A name no other result of this or another process gets: stamp, process, tick, counter.
@@ -71,7 +71,7 @@ std::wstring Read(const std::wstring& path, QueuedResult& result) {
     file.GetValue(kEmployeeKey, result.employeeFolder);
     file.GetValue(kStampKey, result.stamp);
     file.GetValue(kAlcoholKey, alcohol);
-    file.GetValue(kPhotoKey, result.photo);      // results queued without a photo have no such key
+    file.GetValue(kPhotoKey, result.photo);        // results queued without a photo have no such key
     file.GetValue(kIdentityKey, result.identity);  // nor do those of older versions an identity
     std::wstring profileSaved;
     file.GetValue(kProfileSavedKey, profileSaved);

@@ -14,10 +14,10 @@ struct QueuedResult {
     std::wstring employeeFolder;  // relative to databaseFolder
     std::wstring stamp;           // the test's "EbrodexDate"
     float alcoholState = kAlcoholUndefined;
-    std::wstring file;            // where it is queued; set by Add and List
-    std::wstring photo;           // the test's photo kept beside the queue; empty: none
-    std::wstring identity;        // unique to the test (stamp, terminal, sequence); empty: an older entry
-    bool profileSaved = false;    // the profile holds it; only files are missing
+    std::wstring file;          // where it is queued; set by Add and List
+    std::wstring photo;         // the test's photo kept beside the queue; empty: none
+    std::wstring identity;      // unique to the test (stamp, terminal, sequence); empty: an older entry
+    bool profileSaved = false;  // the profile holds it; only files are missing
 
     std::wstring EmployeePath() const;
 };

@@ -60,8 +60,7 @@ bool ToLocalOleDate(const FILETIME& utc, double& oleDate) {
     SYSTEMTIME utcTime{};
     SYSTEMTIME localTime{};
     FILETIME local{};
-    if (!::FileTimeToSystemTime(&utc, &utcTime) ||
-        !::SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &localTime) ||
+    if (!::FileTimeToSystemTime(&utc, &utcTime) || !::SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &localTime) ||
         !::SystemTimeToFileTime(&localTime, &local)) {
         return false;
     }

@@ -22,8 +22,8 @@ bool LastWriteTime(const std::wstring& path, FILETIME& time) {
 }
 
 bool SetLastWriteTime(const std::wstring& path, const FILETIME& time) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return file && ::SetFileTime(file.get(), nullptr, nullptr, &time);
 }
 

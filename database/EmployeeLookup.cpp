@@ -44,7 +44,8 @@ void FillEmployee(const CKVTKeyFile& profile, const std::wstring& databaseFolder
     ReadBirthDate(ValueOf(profile, L"BDate"), info);
     info.photo.reset();
     const std::wstring photo = ValueOf(profile, L"Photo");
-    info.photoPath = photo.empty() ? std::wstring() : PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo);
+    info.photoPath =
+        photo.empty() ? std::wstring() : PhotoPath(EmployeeFolderPath(databaseFolder, employeeFolder), photo);
     if (!info.photoPath.empty() && photoLoading == PhotoLoading::Decoded) info.photo = LoadPhoto(info.photoPath);
 }
 
@@ -71,7 +72,8 @@ bool IsFolderBelowDatabase(const std::wstring& employeeFolder) {
     if (employeeFolder.empty() || employeeFolder.find_first_of(L":/") != std::wstring::npos) return false;
     for (size_t start = 0;;) {
         const size_t end = employeeFolder.find(L'\\', start);
-        const std::wstring part = employeeFolder.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        const std::wstring part =
+            employeeFolder.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
         if (part.empty() || part == L"." || part == L"..") return false;
         if (end == std::wstring::npos) return true;
         start = end + 1;

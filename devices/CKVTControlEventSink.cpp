@@ -8,8 +8,8 @@ HRESULT CKVTControlEventSink::QueryInterface(REFIID iid, void** out) {
     return Answer(found, out);
 }
 
-HRESULT CKVTControlEventSink::Invoke(DISPID dispId, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result,
-                                     EXCEPINFO*, UINT* argError) {
+HRESULT CKVTControlEventSink::Invoke(DISPID dispId, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT* result, EXCEPINFO*,
+                                     UINT* argError) {
     if (result) ::VariantInit(result);
     // Events the kiosk does not handle are accepted and ignored.
     if (dispId != EventResume && dispId != EventDevice) return S_OK;

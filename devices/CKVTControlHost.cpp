@@ -10,8 +10,7 @@
 const CLSID CKVTControlHost::ControlClassId = {
     0x01E4EF73, 0x5600, 0x4865, {0x97, 0x0B, 0xA0, 0xD1, 0xB5, 0xFC, 0x21, 0x35}};
 
-std::unique_ptr<IKVTDeviceSource> CKVTControlHost::CreateSource(HWND parent, int controlId,
-                                                                IKVTDeviceEvents& events) {
+std::unique_ptr<IKVTDeviceSource> CKVTControlHost::CreateSource(HWND parent, int controlId, IKVTDeviceEvents& events) {
     return Create(parent, controlId, events);
 }
 
@@ -35,8 +34,8 @@ HRESULT CKVTControlHost::Host(HWND parent, int controlId, IKVTDeviceEvents& even
 
     // Style WS_CHILD only and no size: the control's window lives inside, unseen.
     window_ = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 0, 0, parent,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
-                                ::GetModuleHandleW(nullptr), nullptr);
+                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), ::GetModuleHandleW(nullptr),
+                                nullptr);
     if (!window_) return HRESULT_FROM_WIN32(::GetLastError());
     // Swapped in, not assigned: MinGW's ComPtr assigns even a temporary by copy (one AddRef
     // and one Release more), a round trip through the reference count for nothing.
@@ -61,8 +60,7 @@ HRESULT CKVTControlHost::Host(HWND parent, int controlId, IKVTDeviceEvents& even
 
     RECT empty = {};
     activated_ = true;  // even a failed activation may have gone half way: undo it at teardown
-    if (FAILED(hr = control_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, window_, &empty)))
-        return hr;
+    if (FAILED(hr = control_->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, clientSite, 0, window_, &empty))) return hr;
     if (FAILED(hr = control_.As(&methods_))) return hr;
     return Connect(events);
 }
@@ -145,8 +143,8 @@ unsigned long CKVTControlHost::CallMethod(long dispId, std::optional<long> argum
     ::VariantInit(&result);
     EXCEPINFO exception = {};
     UINT argError = 0;
-    const HRESULT hr = methods_->Invoke(static_cast<DISPID>(dispId), IID_NULL, LOCALE_USER_DEFAULT,
-                                        DISPATCH_METHOD, &params, &result, &exception, &argError);
+    const HRESULT hr = methods_->Invoke(static_cast<DISPID>(dispId), IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                        &params, &result, &exception, &argError);
     // A failing control may describe its failure; those texts are ours to free.
     ::SysFreeString(exception.bstrSource);
     ::SysFreeString(exception.bstrDescription);

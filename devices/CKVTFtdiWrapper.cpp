@@ -3,14 +3,43 @@
 using namespace d2xx;
 
 const std::array<const char*, CKVTFtdiWrapper::FunctionCount> CKVTFtdiWrapper::FunctionNames = {
-    "FT_W32_CreateFile", "FT_W32_CloseHandle", "FT_SetLatencyTimer", "FT_W32_SetupComm",
-    "FT_W32_SetCommMask", "FT_W32_PurgeComm", "FT_W32_SetCommTimeouts", "FT_W32_GetCommState",
-    "FT_W32_SetCommState", "FT_W32_EscapeCommFunction", "FT_W32_WriteFile", "FT_W32_GetLastError",
-    "FT_W32_GetOverlappedResult", "FT_CreateDeviceInfoList", "FT_W32_ClearCommError",
-    "FT_GetDeviceInfoDetail", "FT_W32_ReadFile", "FT_W32_WaitCommEvent", "FT_GetDeviceInfo", "FT_OpenEx",
-    "FT_Close", "FT_Read", "FT_Write", "FT_GetQueueStatus", "FT_SetBaudRate", "FT_Purge",
-    "FT_SetDataCharacteristics", "FT_SetTimeouts", "FT_SetFlowControl", "FT_ClrDtr", "FT_ClrRts",
-    "FT_ResetPort", "FT_EE_Read", "FT_EE_Program", "FT_EE_UASize", "FT_EE_UARead", "FT_EE_UAWrite",
+    "FT_W32_CreateFile",
+    "FT_W32_CloseHandle",
+    "FT_SetLatencyTimer",
+    "FT_W32_SetupComm",
+    "FT_W32_SetCommMask",
+    "FT_W32_PurgeComm",
+    "FT_W32_SetCommTimeouts",
+    "FT_W32_GetCommState",
+    "FT_W32_SetCommState",
+    "FT_W32_EscapeCommFunction",
+    "FT_W32_WriteFile",
+    "FT_W32_GetLastError",
+    "FT_W32_GetOverlappedResult",
+    "FT_CreateDeviceInfoList",
+    "FT_W32_ClearCommError",
+    "FT_GetDeviceInfoDetail",
+    "FT_W32_ReadFile",
+    "FT_W32_WaitCommEvent",
+    "FT_GetDeviceInfo",
+    "FT_OpenEx",
+    "FT_Close",
+    "FT_Read",
+    "FT_Write",
+    "FT_GetQueueStatus",
+    "FT_SetBaudRate",
+    "FT_Purge",
+    "FT_SetDataCharacteristics",
+    "FT_SetTimeouts",
+    "FT_SetFlowControl",
+    "FT_ClrDtr",
+    "FT_ClrRts",
+    "FT_ResetPort",
+    "FT_EE_Read",
+    "FT_EE_Program",
+    "FT_EE_UASize",
+    "FT_EE_UARead",
+    "FT_EE_UAWrite",
     "FT_CyclePort",
 };
 
@@ -91,5 +120,5 @@ FT_STATUS CKVTFtdiWrapper::FtGetDeviceInfoDetail(DWORD index, DWORD* flags, char
     DWORD type = 0, id = 0, locId = 0;
     FT_HANDLE handle = nullptr;
     return Entry<PFN_FT_GetDeviceInfoDetail>(GetDeviceInfoDetail)(index, flags, &type, &id, &locId, serialNumber,
-                                                                 description, &handle);
+                                                                  description, &handle);
 }

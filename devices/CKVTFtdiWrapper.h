@@ -11,12 +11,44 @@ class CKVTFtdiWrapper {
 public:
     // The driver's functions, in lookup order.
     enum Function : std::size_t {
-        W32_CreateFile, W32_CloseHandle, SetLatencyTimer, W32_SetupComm, W32_SetCommMask, W32_PurgeComm,
-        W32_SetCommTimeouts, W32_GetCommState, W32_SetCommState, W32_EscapeCommFunction, W32_WriteFile,
-        W32_GetLastError, W32_GetOverlappedResult, CreateDeviceInfoList, W32_ClearCommError,
-        GetDeviceInfoDetail, W32_ReadFile, W32_WaitCommEvent, GetDeviceInfo, OpenEx, Close, Read, Write,
-        GetQueueStatus, SetBaudRate, Purge, SetDataCharacteristics, SetTimeouts, SetFlowControl, ClrDtr,
-        ClrRts, ResetPort, EE_Read, EE_Program, EE_UASize, EE_UARead, EE_UAWrite, CyclePort,
+        W32_CreateFile,
+        W32_CloseHandle,
+        SetLatencyTimer,
+        W32_SetupComm,
+        W32_SetCommMask,
+        W32_PurgeComm,
+        W32_SetCommTimeouts,
+        W32_GetCommState,
+        W32_SetCommState,
+        W32_EscapeCommFunction,
+        W32_WriteFile,
+        W32_GetLastError,
+        W32_GetOverlappedResult,
+        CreateDeviceInfoList,
+        W32_ClearCommError,
+        GetDeviceInfoDetail,
+        W32_ReadFile,
+        W32_WaitCommEvent,
+        GetDeviceInfo,
+        OpenEx,
+        Close,
+        Read,
+        Write,
+        GetQueueStatus,
+        SetBaudRate,
+        Purge,
+        SetDataCharacteristics,
+        SetTimeouts,
+        SetFlowControl,
+        ClrDtr,
+        ClrRts,
+        ResetPort,
+        EE_Read,
+        EE_Program,
+        EE_UASize,
+        EE_UARead,
+        EE_UAWrite,
+        CyclePort,
         FunctionCount
     };
     static const std::array<const char*, FunctionCount> FunctionNames;
@@ -41,8 +73,7 @@ public:
     d2xx::FT_STATUS FtGetQueueStatus(d2xx::FT_HANDLE handle, DWORD* rxBytes) const;
     d2xx::FT_STATUS FtRead(d2xx::FT_HANDLE handle, void* buffer, DWORD toRead, DWORD* read) const;
     d2xx::FT_STATUS FtCreateDeviceInfoList(DWORD* count) const;
-    d2xx::FT_STATUS FtGetDeviceInfoDetail(DWORD index, DWORD* flags, char* serialNumber,
-                                          char* description) const;
+    d2xx::FT_STATUS FtGetDeviceInfoDetail(DWORD index, DWORD* flags, char* serialNumber, char* description) const;
 
 private:
     template <typename Fn>

@@ -2,8 +2,7 @@
 
 HRESULT CKVTInPlaceFrame::QueryInterface(REFIID iid, void** out) {
     IUnknown* found = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow ||
-        iid == IID_IOleInPlaceFrame)
+    if (iid == IID_IUnknown || iid == IID_IOleWindow || iid == IID_IOleInPlaceUIWindow || iid == IID_IOleInPlaceFrame)
         found = static_cast<IOleInPlaceFrame*>(this);
     return Answer(found, out);
 }

@@ -8,7 +8,11 @@ constexpr DWORD kPassPauseMs = 1000;
 
 CTesterWorker::CTesterWorker(CAlcoTester& tester, ReadingNotice onReading, const std::atomic<bool>& stopTester,
                              std::atomic<bool>& testerPresent, std::atomic<std::int32_t>& lastLamp)
-    : tester_(tester), onReading_(std::move(onReading)), stopTester_(stopTester), testerPresent_(testerPresent), lastLamp_(lastLamp) {}
+    : tester_(tester),
+      onReading_(std::move(onReading)),
+      stopTester_(stopTester),
+      testerPresent_(testerPresent),
+      lastLamp_(lastLamp) {}
 
 void CTesterWorker::operator()() const noexcept {
     try {

@@ -14,9 +14,9 @@ std::uint64_t EmMarineValue(std::string_view line);
 std::uint64_t MifareValue(std::string_view line);
 
 struct CardTextScan {
-    std::uint64_t cardId = 0;    // of the last card line, 0 when none or when that line is malformed
-    std::size_t consumed = 0;    // characters to remove from the front when cardId is not 0
-    std::size_t heldBack = 0;    // length of an unterminated last line left out of the scan
+    std::uint64_t cardId = 0;  // of the last card line, 0 when none or when that line is malformed
+    std::size_t consumed = 0;  // characters to remove from the front when cardId is not 0
+    std::size_t heldBack = 0;  // length of an unterminated last line left out of the scan
 };
 
 // Scans received text line by line. With holdUnterminated, a last line without

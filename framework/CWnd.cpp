@@ -29,10 +29,9 @@ bool CWnd::CreateEx(DWORD exStyle, const wchar_t* className, const wchar_t* text
                     HWND parent, UINT id) {
     HookNextCreation();
     const bool child = (style & WS_CHILD) != 0;
-    HWND hwnd = ::CreateWindowExW(exStyle, className, text, style, rect.left, rect.top, rect.right - rect.left,
-                                  rect.bottom - rect.top, parent,
-                                  child ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr,
-                                  ::GetModuleHandleW(nullptr), nullptr);
+    HWND hwnd = ::CreateWindowExW(
+        exStyle, className, text, style, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, parent,
+        child ? reinterpret_cast<HMENU>(static_cast<UINT_PTR>(id)) : nullptr, ::GetModuleHandleW(nullptr), nullptr);
     UnhookCreation();
     return hwnd != nullptr && hwnd == hwnd_;
 }

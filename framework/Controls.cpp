@@ -34,9 +34,7 @@ RECT GetItemRect(HWND dialog, int id) {
     return rect;
 }
 
-void CListViewCtrl::SetExtendedStyle(DWORD style) const {
-    ListView_SetExtendedListViewStyleEx(wnd_, style, style);
-}
+void CListViewCtrl::SetExtendedStyle(DWORD style) const { ListView_SetExtendedListViewStyleEx(wnd_, style, style); }
 
 void CListViewCtrl::SetExplorerTheme() const { ::SetWindowTheme(wnd_, L"Explorer", nullptr); }
 

@@ -12,8 +12,7 @@ class CScrollSteps {
 public:
     CScrollSteps() = default;
     CScrollSteps(int limit, int lineStep, int pageStep, int wheelStep, int minimumLimit)
-        : limit_(limit), lineStep_(lineStep), pageStep_(pageStep), wheelStep_(wheelStep),
-          minimumLimit_(minimumLimit) {}
+        : limit_(limit), lineStep_(lineStep), pageStep_(pageStep), wheelStep_(wheelStep), minimumLimit_(minimumLimit) {}
 
     int Limit() const { return limit_; }
     int Position() const { return position_; }

@@ -106,7 +106,8 @@ BOOL CEbrodexDlg::OnInitDialog() {
     fw::SetWindowIcons(GetSafeHwnd(), icon_);
 
     // The maker's control when it is installed, our FTDI watcher otherwise.
-    deviceManager_.Create(GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, &CKVTControlHost::CreateSource);
+    deviceManager_.Create(
+        GetSafeHwnd(), *this, [this] { return reader_.IsOpen(); }, &CKVTControlHost::CreateSource);
     deviceManager_.CallMethod(CKVTDeviceManager::MethodInit, 0);
     deviceManager_.CallMethod(CKVTDeviceManager::MethodSelectProduct, 84);
 
@@ -141,8 +142,7 @@ void CEbrodexDlg::StartTesterJob() {
     testerJob_.ClearStop();
     const HWND window = GetSafeHwnd();
     testerJob_.Start(CTesterWorker(
-        tester_, [window] { fw::SendNotice(window, WM_ALCO_LAMP); }, testerJob_.StopFlag(), testerPresent_,
-        lastLamp_));
+        tester_, [window] { fw::SendNotice(window, WM_ALCO_LAMP); }, testerJob_.StopFlag(), testerPresent_, lastLamp_));
 }
 
 void CEbrodexDlg::StartBackgroundJob(bool waitForList) {
@@ -186,7 +186,7 @@ bool CEbrodexDlg::ScreenSize(int& width, int& height) const {
 }
 
 screen::ScreenModel CEbrodexDlg::Model() const {
-    return screen::ScreenModel{machine_.ActiveState(), messages_,          &employee_,
+    return screen::ScreenModel{machine_.ActiveState(),  messages_,         &employee_,
                                slideshow_.Background(), slideshow_.Next(), slideshow_.FadeLevel()};
 }
 
@@ -200,9 +200,7 @@ void CEbrodexDlg::RefreshConnections() {
     RetryQueuedResults();
 }
 
-bool CEbrodexDlg::PollDeviceManager() {
-    return deviceManager_.CallMethod(CKVTDeviceManager::MethodPoll) != 0;
-}
+bool CEbrodexDlg::PollDeviceManager() { return deviceManager_.CallMethod(CKVTDeviceManager::MethodPoll) != 0; }
 
 void CEbrodexDlg::OnDeviceEvent1(unsigned long) { SetTimer(TimerDeviceManagerPoll, kSecondMs); }
 
@@ -358,8 +356,8 @@ void CEbrodexDlg::ReportVerdict(const TestRecord& record) {
     // Without a camera the test has no photo.
     std::wstring photo = recorder_.KeptPhoto();
     if (photo.empty() && recorder_.CameraPresent())
-        photo = EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + stamp +
-                L".ebrodex.png";
+        photo =
+            EmployeeFolderPath(employee_.databaseFolder, employee_.employeeFolder) + L"\\" + stamp + L".ebrodex.png";
     site_.SetTargets({setupHolder_.Settings().statusPath, setupHolder_.Settings().alertUrl});
     site_.OnVerdict(SiteFactsNow(), {stamp, record.Refuses(), employee_.name, employee_.employeeId, photo},
                     GetSafeHwnd());

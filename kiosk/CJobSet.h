@@ -11,8 +11,8 @@ public:
     // and must outlive the set's last StopAll or WaitAll.
     template <class Job>
     void Add(Job& job) {
-        jobs_.push_back({[&job] { job.RequestStop(); }, [&job](unsigned ms) { job.WaitBriefly(ms); },
-                         [&job] { job.Wait(); }});
+        jobs_.push_back(
+            {[&job] { job.RequestStop(); }, [&job](unsigned ms) { job.WaitBriefly(ms); }, [&job] { job.Wait(); }});
     }
 
     // Asks every job to stop, then gives them, all together, up to `ms` to end.
@@ -34,7 +34,8 @@ private:
     };
 
     static unsigned MsUntil(std::chrono::steady_clock::time_point deadline) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         return left.count() > 0 ? static_cast<unsigned>(left.count()) : 0;
     }
 

@@ -4,7 +4,6 @@
 #include "kiosk/IKioskPorts.h"
 #include "kiosk/KioskStates.h"
 
-
 class CKioskStateMachine {
 public:
     static constexpr int kInitSeconds = 30;

@@ -15,8 +15,8 @@ bool IsIn(const std::wstring& folder, const std::vector<std::wstring>& folders) 
 }  // namespace
 
 bool SameFolder(const std::wstring& a, const std::wstring& b) {
-    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                                  TRUE) == CSTR_EQUAL;
+    return ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
 }
 
 bool CQueuedResultsJob::Queue(QueuedResult& result) {

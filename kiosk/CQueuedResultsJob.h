@@ -46,8 +46,7 @@ public:
     // unless a save still runs; the window gets WM_QUEUED_RESULT_SAVED when one is saved.
     // Entries that cannot be trusted are set aside and photos no entry names are deleted,
     // each with a line in the work log.
-    void Retry(const std::vector<std::wstring>& available, HWND window,
-               const ProfileSavePauses& pauses = {});
+    void Retry(const std::vector<std::wstring>& available, HWND window, const ProfileSavePauses& pauses = {});
     // On the notice: how many results were saved since the last call.
     int TakeSaved() { return saved_->exchange(0); }
 

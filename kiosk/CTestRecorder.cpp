@@ -117,8 +117,13 @@ bool CTestRecorder::SaveTestResult(const TestRecord& record) {
     if (record.Refuses()) resultDates_.quodexDate = resultDates_.ebrodexDate;
     if (current_.stamp.empty()) {
         // Registered without this recorder's registration (a test of the result step alone).
-        current_ = QueuedResult{employee_.databaseFolder, employee_.employeeFolder, resultDates_.ebrodexDate,
-                                record.alcoholState, {}, keptPhoto_, NewResultIdentity(resultDates_.ebrodexDate)};
+        current_ = QueuedResult{employee_.databaseFolder,
+                                employee_.employeeFolder,
+                                resultDates_.ebrodexDate,
+                                record.alcoholState,
+                                {},
+                                keptPhoto_,
+                                NewResultIdentity(resultDates_.ebrodexDate)};
         if (queue_) queue_->Queue(current_);
     }
     ProfileSaveEffort effort;
@@ -128,9 +133,9 @@ bool CTestRecorder::SaveTestResult(const TestRecord& record) {
     if (queue_) {
         outcome = queue_->ApplyNow(current_, effort, &inPlace);
     } else {
-        outcome.profile = ApplyResultToProfile(current_.EmployeePath() + L"\\" + kPatientProfileFile,
-                                               {current_.identity, current_.stamp, current_.alcoholState}, effort,
-                                               &inPlace);
+        outcome.profile =
+            ApplyResultToProfile(current_.EmployeePath() + L"\\" + kPatientProfileFile,
+                                 {current_.identity, current_.stamp, current_.alcoholState}, effort, &inPlace);
         outcome.filesInPlace = true;
     }
     const bool saved = outcome.profile != QueuedApply::NotSaved;

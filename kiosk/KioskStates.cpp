@@ -9,9 +9,9 @@ const wchar_t* ModeName(ScreenMode mode) {
 
 const wchar_t* StateName(TerminalState state) {
     static const wchar_t* const names[] = {
-        L"StateStartup",      L"StateNoDatabases", L"StateNoConnection", L"StateNoRFID",      L"StateNoDeviceAlco",
-        L"StateIdle",         L"StateUserSearch",  L"StateUserNotFound", L"StateUserNoAlco",  L"StateUserBlocked",
-        L"StateReadAlco",     L"StateResultGood",  L"StateResultDrunk",  L"StateCheckDevices"};
+        L"StateStartup",  L"StateNoDatabases", L"StateNoConnection", L"StateNoRFID",      L"StateNoDeviceAlco",
+        L"StateIdle",     L"StateUserSearch",  L"StateUserNotFound", L"StateUserNoAlco",  L"StateUserBlocked",
+        L"StateReadAlco", L"StateResultGood",  L"StateResultDrunk",  L"StateCheckDevices"};
     const auto value = static_cast<std::int32_t>(state);
     return state >= StateStartup && state <= StateCheckDevices ? names[value - 1] : nullptr;
 }

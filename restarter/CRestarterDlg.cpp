@@ -26,10 +26,8 @@ LRESULT CRestarterDlg::OnCreate(LPARAM) {
 BOOL CRestarterDlg::OnInitDialog() {
     fw::SetWindowIcons(GetSafeHwnd(), icon_);
     command_.guid.clear();
-    if (!command_.proc.empty())
-        SetTimer(kTimerWatchProcess, 1);
-    else
-        SetTimer(kTimerDelay, static_cast<UINT>(command_.timeout));
+    if (!command_.proc.empty()) SetTimer(kTimerWatchProcess, 1);
+    else SetTimer(kTimerDelay, static_cast<UINT>(command_.timeout));
     return TRUE;
 }
 

@@ -38,8 +38,8 @@ LRESULT CKVTEdit::OnKeyDown(WPARAM key, LPARAM flags) {
     notice.hdr.code = static_cast<UINT>(NM_KEYDOWN);
     notice.nVKey = static_cast<UINT>(key);
     notice.uFlags = HIWORD(flags);
-    const LRESULT answer = ::SendMessageW(::GetParent(GetSafeHwnd()), WM_NOTIFY, notice.hdr.idFrom,
-                                          reinterpret_cast<LPARAM>(&notice));
+    const LRESULT answer =
+        ::SendMessageW(::GetParent(GetSafeHwnd()), WM_NOTIFY, notice.hdr.idFrom, reinterpret_cast<LPARAM>(&notice));
     swallowingKey_ = answer != 0;
     return swallowingKey_ ? 0 : Default();
 }

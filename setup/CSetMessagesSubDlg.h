@@ -53,7 +53,7 @@ private:
     std::vector<std::wstring> texts_;
     std::vector<Row> rows_;
     int rowStep_ = 0;
-    int focusedRow_ = 0;  // the row whose edit had the focus last
+    int focusedRow_ = 0;    // the row whose edit had the focus last
     HFONT font_ = nullptr;  // a stock object: never deleted
     fw::CScrollSteps scroll_;
 };

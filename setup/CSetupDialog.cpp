@@ -49,9 +49,21 @@ constexpr wchar_t kHelpDocument[] = L"\\Help\\Oriel.Quorum.User.Guide.RU.pdf";
 
 // Enabled exactly while the settings are the terminal's own (no global folder).
 constexpr int kLocalSettingsControls[] = {
-    IDC_BLOCK_STANDARD,  IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,      IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
-    IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE, IDC_MOVE_UP,
-    IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE, IDC_STATUS_PATH, IDC_BROWSE_STATUS_PATH,
+    IDC_BLOCK_STANDARD,
+    IDC_BLOCK_NONE,
+    IDC_BLOCK_CUSTOM,
+    IDC_BLOCK_MINUTES,
+    IDC_BACKGROUNDS_PATH,
+    IDC_BROWSE_BACKGROUNDS,
+    IDC_CONNECTION_LIST,
+    IDC_ADD_DATABASE,
+    IDC_REMOVE_DATABASE,
+    IDC_MOVE_UP,
+    IDC_MOVE_DOWN,
+    IDC_USE_LOCAL_UPDATES,
+    IDC_USE_LOG_FILE,
+    IDC_STATUS_PATH,
+    IDC_BROWSE_STATUS_PATH,
     IDC_ALERT_URL,
     // The messages come from the global folder too, and its next adoption would replace
     // whatever the editor stored in the local file.

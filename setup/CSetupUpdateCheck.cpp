@@ -12,8 +12,8 @@ constexpr wchar_t kCaption[] = L"Проверка обновлений";
 
 // The thread's work; it holds the updater and the dialog's handle itself, so a check
 // blocked on a silent server outlives the dialog harmlessly.
-void CheckForUpdate(const fw::CStoppableThread::Control& control, const std::shared_ptr<CUpdater>& updater,
-                    HWND dialog, const std::wstring& moduleFolder, const std::wstring& dataFolder) {
+void CheckForUpdate(const fw::CStoppableThread::Control& control, const std::shared_ptr<CUpdater>& updater, HWND dialog,
+                    const std::wstring& moduleFolder, const std::wstring& dataFolder) {
     if (!updater->CheckInternet(moduleFolder + L"\\Version", moduleFolder, dataFolder)) return;
     if (control.stop.load()) return;
     // Sent without a time-out: the handler may wait for the administrator's answer. The

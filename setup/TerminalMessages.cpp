@@ -26,10 +26,6 @@ bool Valid(TerminalMessage message) { return message >= 0 && message < kTerminal
 
 const wchar_t* TerminalMessageKey(TerminalMessage message) { return Valid(message) ? kKeys[message] : L""; }
 
-const wchar_t* TerminalMessageDefault(TerminalMessage message) {
-    return Valid(message) ? kDefaults[message] : L"";
-}
+const wchar_t* TerminalMessageDefault(TerminalMessage message) { return Valid(message) ? kDefaults[message] : L""; }
 
-const wchar_t* TerminalMessageCaption(TerminalMessage message) {
-    return Valid(message) ? kCaptions[message] : L"";
-}
+const wchar_t* TerminalMessageCaption(TerminalMessage message) { return Valid(message) ? kCaptions[message] : L""; }

@@ -85,11 +85,11 @@ bool IsProfileFile(const std::wstring& path) {
 std::wstring FreeAsideName(const std::wstring& dataFolder) {
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
-    const std::wstring stamp = fw::Format(L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
-                                          now.wMinute, now.wSecond);
+    const std::wstring stamp =
+        fw::Format(L"%04u%02u%02u%02u%02u%02u", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond);
     for (unsigned number = 1;; ++number) {
         std::wstring name = number == 1 ? fw::Format(L"ebrodex.profile.%s.bad", stamp.c_str())
-                                              : fw::Format(L"ebrodex.profile.%s-%u.bad", stamp.c_str(), number);
+                                        : fw::Format(L"ebrodex.profile.%s-%u.bad", stamp.c_str(), number);
         if (!PathExists(dataFolder + L"\\" + name)) return name;
     }
 }
@@ -130,9 +130,7 @@ bool TerminalSettings::Load(const std::wstring& dataFolder) {
     const std::wstring blockTime = ValueOf(file, settings_key::kUserBlockTime);
     if (!blockTime.empty()) {
         blockMinutes = fw::LeadingInteger(blockTime);
-        blockMode = blockMinutes == 0                       ? BlockNone
-                    : blockMinutes == kStandardBlockMinutes ? BlockStandard
-                                                            : BlockCustom;
+        blockMode = blockMinutes == 0 ? BlockNone : blockMinutes == kStandardBlockMinutes ? BlockStandard : BlockCustom;
     }
 
     messageIdle = MessageOf(file, MessageIdle);

@@ -138,9 +138,7 @@ bool ReadAll(HANDLE file, void* buffer, uint64_t size) {
     return true;
 }
 
-bool IsMissingFileError(DWORD error) {
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-}
+bool IsMissingFileError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
 
 // Why a temporary file could not be made beside the target that writing the target itself
 // may get past: a name longer than the system takes (the temporary name is longer than the
@@ -174,8 +172,8 @@ SaveLock TakeSaveLock(const std::wstring& path, fw::UniqueFile& lock) {
     if (error == ERROR_ACCESS_DENIED) {
         // Also what opening a file that is being deleted gives: only a lock file that is
         // not there tells that the folder refused to make one.
-        const bool absent = ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES &&
-                            IsMissingFileError(::GetLastError());
+        const bool absent =
+            ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissingFileError(::GetLastError());
         return absent ? SaveLock::CannotBeMade : SaveLock::Busy;
     }
     return CannotHaveATempFile(error) ? SaveLock::CannotBeMade : SaveLock::Failed;
@@ -184,11 +182,11 @@ SaveLock TakeSaveLock(const std::wstring& path, fw::UniqueFile& lock) {
 // The target may be written with no sharing, but not deleted: the folder's rights refuse
 // the replace, not another program holding the file.
 bool DeleteRefusedButWriteAllowed(const std::wstring& path) {
-    fw::UniqueFile deletable(::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
-                                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile deletable(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (deletable || ::GetLastError() != ERROR_ACCESS_DENIED) return false;
-    fw::UniqueFile writable(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile writable(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     return writable.valid();
 }
 
@@ -242,8 +240,8 @@ fw::UniqueFile CKVTKeyFile::OpenForReading(unsigned tries, unsigned waitMs, DWOR
     fw::UniqueFile file;
     for (unsigned attempt = 0; attempt < tries && !file; ++attempt) {
         if (attempt > 0) ::Sleep(waitMs);
-        file.reset(::CreateFileW(path_.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(
+            ::CreateFileW(path_.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file) error = ::GetLastError();
     }
     return file;

@@ -66,7 +66,7 @@ int CopyPath(const std::wstring& from, const std::wstring& to) { return RunShell
 int RenamePath(const std::wstring& from, const std::wstring& to) {
     if (from.find(L'\0') == std::wstring::npos && to.find(L'\0') == std::wstring::npos && IsExistingFile(from)) {
         return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0
-                                                                                   : static_cast<int>(::GetLastError());
+                                                                                  : static_cast<int>(::GetLastError());
     }
     return RunShellOperation(FO_RENAME, from, &to);
 }

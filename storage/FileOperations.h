@@ -6,7 +6,7 @@
 
 // Shell operations, without any user interface. Results: 0 on success, otherwise the
 // shell's (or the file system's) error code. `from` may hold wildcards where noted.
-int DeletePath(const std::wstring& path);                       // permanently; wildcards allowed
+int DeletePath(const std::wstring& path);                        // permanently; wildcards allowed
 int CopyPath(const std::wstring& from, const std::wstring& to);  // wildcards allowed in `from`
 int RenamePath(const std::wstring& from, const std::wstring& to);
 

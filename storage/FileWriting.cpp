@@ -19,8 +19,8 @@ bool WriteAll(HANDLE file, const void* data, size_t size) {
 }  // namespace
 
 NewFileResult CreateWholeFile(const std::wstring& path, const void* data, size_t size) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return NewFileResult::NotCreated;
     bool ok = WriteAll(file.get(), data, size);
     ok = ::FlushFileBuffers(file.get()) && ok;
@@ -45,6 +45,6 @@ bool RewriteOpenFile(HANDLE file, const void* data, size_t size) {
         return false;
     }
     const LARGE_INTEGER start{};
-    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAll(file, data, size) &&
-           ::SetEndOfFile(file) && ::FlushFileBuffers(file);
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) && WriteAll(file, data, size) && ::SetEndOfFile(file) &&
+           ::FlushFileBuffers(file);
 }

@@ -53,8 +53,8 @@ bool BuildQuodexFile(const std::wstring& path, const void* data, uint32_t length
     } catch (const std::bad_alloc&) {
         return false;
     }
-    if (::compress2(compressed.data(), &compressedSize, static_cast<const Bytef*>(data), length,
-                    kCompressionLevel) != Z_OK) {
+    if (::compress2(compressed.data(), &compressedSize, static_cast<const Bytef*>(data), length, kCompressionLevel) !=
+        Z_OK) {
         return false;
     }
     file.assign(check.begin(), check.end());

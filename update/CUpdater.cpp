@@ -125,7 +125,8 @@ bool CUpdater::FindLocalUpdate(const std::wstring& versionFile, const std::wstri
     }
     if (lanVersion_.empty() || lanFileName_.empty() || lanMd5_.empty())
         return NotFound(L"The update description lacks \"version\", \"filename\" or \"md5\": " + lanUpdateFile);
-    if (lanLocalBuild_.empty()) return NotFound(L"The installed version is unknown (no \"Build\" in " + versionFile + L")");
+    if (lanLocalBuild_.empty())
+        return NotFound(L"The installed version is unknown (no \"Build\" in " + versionFile + L")");
     if (AnyEmpty({&lanProgramFolder_, &lanWorkFolder_, &updateFolder_}))
         return NotFound(L"The program or work folder is unknown");
     // The name goes into the installer script: anything but a plain file name finds nothing.

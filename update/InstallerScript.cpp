@@ -49,7 +49,8 @@ bool IsDeviceName(const std::wstring& name) {
     const std::wstring port = stem.substr(0, 3);
     const bool numbered = ::_wcsicmp(port.c_str(), L"COM") == 0 || ::_wcsicmp(port.c_str(), L"LPT") == 0;
     const wchar_t digit = stem[3];
-    return numbered && ((digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3');
+    return numbered &&
+           ((digit >= L'0' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' || digit == L'\u00b3');
 }
 
 }  // namespace

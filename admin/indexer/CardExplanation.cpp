@@ -84,8 +84,8 @@ CardExplanation ExplainCard(const std::wstring& databaseFolder, const std::wstri
         !UpdateLocalCopy(source, copy.Path() + L"\\" + kCopyName)) {
         result.verdict = CardExplanation::Verdict::NoCardIndex;
         result.lines.emplace_back(!PathExists(databaseFolder) ? L"The database folder cannot be reached."
-                               : !PathExists(source)       ? L"The database folder holds no card index (database.$id)."
-                                                           : L"The card index could not be copied for reading.");
+                                  : !PathExists(source) ? L"The database folder holds no card index (database.$id)."
+                                                        : L"The card index could not be copied for reading.");
         return result;
     }
     CardIndex index(copy.Path());

@@ -13,7 +13,8 @@ void PutU16(std::string& out, std::uint32_t value) {
 
 template <typename T>
 void PutLittle(std::string& out, T value) {
-    for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
+    for (size_t i = 0; i < sizeof(T); ++i)
+        out.push_back(static_cast<char>((static_cast<std::uint64_t>(value) >> (8 * i)) & 0xFF));
 }
 
 void PutText(std::string& out, const std::wstring& text) {

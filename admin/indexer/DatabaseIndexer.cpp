@@ -31,8 +31,8 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
         return true;
     });
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        const int order = ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                                                 static_cast<int>(b.size()), TRUE);
+        const int order =
+            ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE);
         return order == CSTR_LESS_THAN || (order == CSTR_EQUAL && a < b);
     });
     return names;

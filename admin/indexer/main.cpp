@@ -50,14 +50,10 @@ int ExplainCardCommand(const std::wstring& folder, const std::wstring& card) {
     const CardExplanation explanation = ExplainCard(folder, card, tempFolder);
     for (const auto& line : explanation.lines) Print(stdout, line);
     switch (explanation.verdict) {
-        case CardExplanation::Verdict::Found:
-            return kCardFound;
-        case CardExplanation::Verdict::NotFound:
-            return kCardNotFound;
-        case CardExplanation::Verdict::NoCardIndex:
-            return kNoCardIndex;
-        case CardExplanation::Verdict::BadCard:
-            return kUsage;
+        case CardExplanation::Verdict::Found: return kCardFound;
+        case CardExplanation::Verdict::NotFound: return kCardNotFound;
+        case CardExplanation::Verdict::NoCardIndex: return kNoCardIndex;
+        case CardExplanation::Verdict::BadCard: return kUsage;
     }
     return kUsage;
 }

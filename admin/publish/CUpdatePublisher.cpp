@@ -85,8 +85,10 @@ CUpdatePublisher::Result CUpdatePublisher::Publish(const std::wstring& installer
     const std::wstring name = FileNameOf(source);
     if (!PathExists(source)) return Refuse(L"No such installer: " + source);
     if (!IsPlainInstallerName(name))
-        return Refuse(L"Terminals refuse this file name (a device name, a trailing dot or space, or one of \\ / : \" & "
-                      L"| < > ^ % !): " + name);
+        return Refuse(
+            L"Terminals refuse this file name (a device name, a trailing dot or space, or one of \\ / : \" & "
+            L"| < > ^ % !): " +
+            name);
     version_ = FileVersionOf(source);
     if (version_.empty()) return Refuse(L"The installer has no version resource: " + source);
     const int made = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
@@ -121,5 +123,6 @@ void CUpdatePublisher::SayWhatTerminalsDo(const std::wstring& folder, const std:
                      L" into its data folder, checks the copy's digest, ends, and the installer runs silently into "
                      L"the terminal's own folder and starts it again.");
     lines_.push_back(L"Terminals at version " + version_ + L" or newer leave it; a terminal on which version " +
-                     version_ + L" failed tries it again after 24 hours, or at once when a newer version is published.");
+                     version_ +
+                     L" failed tries it again after 24 hours, or at once when a newer version is published.");
 }

@@ -84,12 +84,9 @@ bool ListTraces(const std::wstring& folder, std::map<std::wstring, Traces>& trac
         if (name.size() <= kTestStampLength || !StampMoment(name.substr(0, kTestStampLength), moment)) continue;
         const std::wstring stamp = name.substr(0, kTestStampLength);
         const std::wstring rest = Lower(name.substr(kTestStampLength));
-        if (rest == L".ebrodex.png")
-            traces[stamp].photo = folder + L"\\" + name;
-        else if (rest == L".measure")
-            traces[stamp].measure = true;
-        else if (rest == L".quodex")
-            traces[stamp].quodex = true;
+        if (rest == L".ebrodex.png") traces[stamp].photo = folder + L"\\" + name;
+        else if (rest == L".measure") traces[stamp].measure = true;
+        else if (rest == L".quodex") traces[stamp].quodex = true;
     } while (::FindNextFileW(find, &entry));
     ::FindClose(find);
     return true;
@@ -102,14 +99,10 @@ void Classify(const std::wstring& folder, const std::wstring& stamp, ReportMomen
     std::wstring problem;
     if (traces.measure) {
         MeasureRecord record;
-        if (!record.LoadMeasure(folder + L"\\" + stamp + L".measure"))
-            problem = L"файл измерения не читается";
-        else if (!(record.alcohol > 0.0f))
-            problem = L"в файле измерения нет результата «алкоголь обнаружен»";
-        else if (!traces.quodex)
-            problem = L"запись не завершена: нет файла данных .quodex";
-        else
-            alcohol = true;
+        if (!record.LoadMeasure(folder + L"\\" + stamp + L".measure")) problem = L"файл измерения не читается";
+        else if (!(record.alcohol > 0.0f)) problem = L"в файле измерения нет результата «алкоголь обнаружен»";
+        else if (!traces.quodex) problem = L"запись не завершена: нет файла данных .quodex";
+        else alcohol = true;
     } else if (traces.quodex) {
         alcohol = true;  // the measurement file's write is not checked by the terminal
     } else if (stamp == profile.lastRefusal) {

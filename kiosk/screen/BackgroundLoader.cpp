@@ -34,5 +34,4 @@ void LoadBackgroundList(const std::wstring& builtInPattern, const std::wstring& 
     std::sort(pending.begin(), pending.end());
 }
 
-
 }  // namespace screen

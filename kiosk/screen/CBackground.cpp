@@ -50,10 +50,8 @@ const std::uint32_t* CBackground::OnScreen(int w, int h, bool stretched) const {
     {
         Gdiplus::Graphics g(&target);
         g.SetPageUnit(Gdiplus::UnitPixel);
-        if (stretched)
-            g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, w, h));
-        else
-            g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
+        if (stretched) g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, w, h));
+        else g.DrawImage(picture_.get(), Gdiplus::Rect(0, 0, w, h), 0, 0, w, h, Gdiplus::UnitPixel);
         g.Flush(Gdiplus::FlushIntentionSync);
     }
     scaled_.push_back(std::move(s));

@@ -56,8 +56,7 @@ bool ReadWhole(const std::wstring& path, std::vector<char>& bytes, std::uint64_t
         return false;
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-        read != bytes.size())
+    if (!::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size())
         return false;
     // Used now: the purge counts the days since an entry last served.
     const FILETIME now = FileTimeOf(NowTicks());
@@ -66,8 +65,8 @@ bool ReadWhole(const std::wstring& path, std::vector<char>& bytes, std::uint64_t
 }
 
 bool WriteWhole(const std::wstring& path, const std::vector<char>& bytes) {
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file.valid() && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size() && ::FlushFileBuffers(file.get());
@@ -120,8 +119,8 @@ std::optional<PreparedPhoto> CPanelPhotoCache::Find(const PanelPhotoKey& key) co
     if (bytes.size() < sizeof(header)) return std::nullopt;
     std::memcpy(&header, bytes.data(), sizeof(header));
     const std::wstring text = key.Text();
-    if (header.magic != kMagic || header.version != kVersion || header.keyChars != text.size() ||
-        header.width <= 0 || header.height <= 0)
+    if (header.magic != kMagic || header.version != kVersion || header.keyChars != text.size() || header.width <= 0 ||
+        header.height <= 0)
         return std::nullopt;
     const size_t keyBytes = text.size() * sizeof(wchar_t);
     const size_t pixelCount = static_cast<size_t>(header.width) * static_cast<size_t>(header.height);
@@ -130,8 +129,8 @@ std::optional<PreparedPhoto> CPanelPhotoCache::Find(const PanelPhotoKey& key) co
         return std::nullopt;
     std::vector<std::uint32_t> pixels(pixelCount);
     std::memcpy(pixels.data(), bytes.data() + sizeof(header) + keyBytes, pixelCount * sizeof(std::uint32_t));
-    PreparedPhoto photo = PreparedPhoto::FromKept(header.x, header.y, header.width, header.height, key.screenHeight,
-                                                  std::move(pixels));
+    PreparedPhoto photo =
+        PreparedPhoto::FromKept(header.x, header.y, header.width, header.height, key.screenHeight, std::move(pixels));
     if (photo.Empty()) return std::nullopt;
     return photo;
 }
@@ -140,8 +139,8 @@ bool CPanelPhotoCache::Store(const PanelPhotoKey& key, const PreparedPhoto& phot
     if (photo.Empty()) return false;
     ::CreateDirectoryW(folder_.c_str(), nullptr);
     const std::wstring text = key.Text();
-    const EntryHeader header{kMagic,      kVersion,     static_cast<std::uint32_t>(text.size()),
-                             photo.X(),   photo.Y(),    photo.Width(),
+    const EntryHeader header{kMagic,         kVersion,        static_cast<std::uint32_t>(text.size()),
+                             photo.X(),      photo.Y(),       photo.Width(),
                              photo.Height(), key.screenHeight};
     const size_t keyBytes = text.size() * sizeof(wchar_t);
     const size_t pixelBytes = photo.Pixels().size() * sizeof(std::uint32_t);

@@ -83,7 +83,8 @@ public:
             const std::uint32_t* from = p.Pixels().data() + static_cast<size_t>(y - p.Y()) * p.Width();
             std::uint32_t* to = drawn_ + static_cast<size_t>(y) * width_;
             for (int x = p.X(); x < x1; ++x)
-                if (const std::uint32_t pixel = from[x - p.X()]; pixel >> 24) to[x] = pixels::StraightOver(pixel, to[x]);
+                if (const std::uint32_t pixel = from[x - p.X()]; pixel >> 24)
+                    to[x] = pixels::StraightOver(pixel, to[x]);
         }
         return true;
     }
@@ -229,8 +230,8 @@ void CScreenComposer::DrawLayer(const ScreenModel& model) {
     Gdiplus::Graphics g(drawnPicture_.get());
     g.SetPageUnit(Gdiplus::UnitPixel);
     g.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
-    LayerCanvas canvas(g, static_cast<float>(width_), static_cast<float>(height_), fonts_, layer_.data(),
-                       drawn_.data(), width_, height_,
+    LayerCanvas canvas(g, static_cast<float>(width_), static_cast<float>(height_), fonts_, layer_.data(), drawn_.data(),
+                       width_, height_,
                        [this](const EmployeeInfo& employee, float H) { return PanelPhoto(employee, H); });
     DrawStateContent(canvas, model);
     g.Flush(Gdiplus::FlushIntentionSync);
@@ -255,8 +256,8 @@ void CScreenComposer::Render(const ScreenModel& model) {
     const float level = std::clamp(model.fadeLevel, 0.0f, 1.0f);
     const std::uint32_t fade = next ? static_cast<std::uint32_t>(std::lround(level * 255.0f)) : 0;
 
-    FrameKey frame{layerGeneration_, model.background ? model.background->Serial() : 0,
-                   next ? model.next->Serial() : 0, fade};
+    FrameKey frame{layerGeneration_, model.background ? model.background->Serial() : 0, next ? model.next->Serial() : 0,
+                   fade};
     if (frameValid_ && frame == frameKey_) return;
     // GDI may still be copying the picture to the window.
     ::GdiFlush();

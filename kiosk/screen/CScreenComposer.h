@@ -83,8 +83,7 @@ private:
         bool operator==(const LayerKey& o) const {
             return state == o.state && screen.layout == o.screen.layout && screen.text == o.screen.text &&
                    screen.colour == o.screen.colour && name == o.name && id == o.id && photo == o.photo &&
-                   photoWidth == o.photoWidth && photoHeight == o.photoHeight &&
-                   photoGeneration == o.photoGeneration;
+                   photoWidth == o.photoWidth && photoHeight == o.photoHeight && photoGeneration == o.photoGeneration;
         }
     };
     LayerKey KeyOf(const ScreenModel& model) const;

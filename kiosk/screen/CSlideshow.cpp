@@ -36,10 +36,8 @@ void CSlideshow::LoadFirstPicture() {
 }
 
 void CSlideshow::StartTimers() {
-    if (list_.size() > 1)
-        host_.SetTimer(kNextTimer, 1);
-    else
-        host_.SetTimer(kRedrawTimer, kRedrawMs);
+    if (list_.size() > 1) host_.SetTimer(kNextTimer, 1);
+    else host_.SetTimer(kRedrawTimer, kRedrawMs);
 }
 
 void CSlideshow::OnRedraw() {

@@ -55,9 +55,9 @@ public:
     void LoadFirstPicture();
     void StartTimers();
 
-    void OnFadeStep();    // timer 14
-    void OnNextPicture(); // timer 15
-    void OnRedraw();      // timer 16
+    void OnFadeStep();     // timer 14
+    void OnNextPicture();  // timer 15
+    void OnRedraw();       // timer 16
     // The screen took a new size: a picture fading in that was made for another size is
     // made again for this one (the screen scales it should that fail).
     void OnScreenSize(int width, int height);

@@ -109,8 +109,8 @@ void ComposeFrom(std::uint32_t* out, const LayerPixel* layer, const std::uint32_
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes), bg.lo);
         _mm_store_si128(reinterpret_cast<__m128i*>(lanes + 8), bg.hi);
         const std::uint16_t* p = lanes + (done & 3) * 4;
-        const std::uint32_t pixel = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) |
-                                    (std::uint32_t{p[1]} << 8) | p[0];
+        const std::uint32_t pixel =
+            (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
         std::uint32_t v = UnderLayer(layer[done], pixel);
         if (drawn[done]) v = DrawnOver(drawn[done], v);
         out[done] = v;
@@ -150,10 +150,8 @@ void ComposeFrame(std::uint32_t* out, const LayerPixel* layer, const std::uint32
         });
     }
 #else
-    if (!bg)
-        ComposeScalar(out, layer, drawn, 0, count, [plainColour](std::size_t) { return plainColour; });
-    else if (!next || fade == 0)
-        ComposeScalar(out, layer, drawn, 0, count, [bg](std::size_t i) { return bg[i]; });
+    if (!bg) ComposeScalar(out, layer, drawn, 0, count, [plainColour](std::size_t) { return plainColour; });
+    else if (!next || fade == 0) ComposeScalar(out, layer, drawn, 0, count, [bg](std::size_t i) { return bg[i]; });
     else
         ComposeScalar(out, layer, drawn, 0, count,
                       [bg, next, fade](std::size_t i) { return Over(Scale(next[i], fade), bg[i]); });

@@ -93,7 +93,8 @@ void ScalePhoto(const std::uint32_t* photo, int width, int height, int stride, c
                 target[i] = sample(column.first, row.first);
                 continue;
             }
-            const std::uint32_t top = Mix(sample(column.first, row.first), sample(column.second, row.first), column.pos);
+            const std::uint32_t top =
+                Mix(sample(column.first, row.first), sample(column.second, row.first), column.pos);
             const std::uint32_t bottom =
                 Mix(sample(column.first, row.second), sample(column.second, row.second), column.pos);
             target[i] = Mix(top, bottom, row.pos);
@@ -106,8 +107,7 @@ PreparedPhoto PreparedPhoto::FromPixels(const std::uint32_t* pixels, int width, 
     PreparedPhoto prepared;
     if (!pixels || width <= 0 || height <= 0 || screenHeight <= 0) return prepared;
     const RectF square = PhotoSquare(screenHeight);
-    const RectI at =
-        PhotoPlacement(square.width, square.y, static_cast<float>(width), static_cast<float>(height));
+    const RectI at = PhotoPlacement(square.width, square.y, static_cast<float>(width), static_cast<float>(height));
     const SquareBlock block(square);
     prepared.x_ = block.x;
     prepared.y_ = block.y;
@@ -126,8 +126,8 @@ PreparedPhoto PreparedPhoto::FromKept(int x, int y, int width, int height, float
     PreparedPhoto kept;
     if (screenHeight <= 0) return kept;
     const SquareBlock block(PhotoSquare(screenHeight));
-    if (x != block.x || y != block.y || width != block.width || height != block.height || width <= 0 ||
-        height <= 0 || pixels.size() != static_cast<size_t>(width) * height)
+    if (x != block.x || y != block.y || width != block.width || height != block.height || width <= 0 || height <= 0 ||
+        pixels.size() != static_cast<size_t>(width) * height)
         return kept;
     kept.x_ = x;
     kept.y_ = y;
@@ -148,8 +148,8 @@ PreparedPhoto PreparedPhoto::FromBitmap(Gdiplus::Bitmap& photo, float screenHeig
         return PreparedPhoto{};
     PreparedPhoto prepared;
     if (data.Stride > 0 && data.Stride % 4 == 0)
-        prepared = FromPixels(static_cast<const std::uint32_t*>(data.Scan0), width, height, data.Stride / 4,
-                              screenHeight);
+        prepared =
+            FromPixels(static_cast<const std::uint32_t*>(data.Scan0), width, height, data.Stride / 4, screenHeight);
     photo.UnlockBits(&data);
     return prepared;
 }

@@ -24,8 +24,7 @@ public:
     PreparedPhoto() = default;
 
     // From straight-alpha ARGB pixels, top row first, `stride` pixels a row.
-    static PreparedPhoto FromPixels(const std::uint32_t* pixels, int width, int height, int stride,
-                                    float screenHeight);
+    static PreparedPhoto FromPixels(const std::uint32_t* pixels, int width, int height, int stride, float screenHeight);
     // From a 32-bit ARGB bitmap (any format GDI+ can read as ARGB); empty when it cannot be read.
     static PreparedPhoto FromBitmap(Gdiplus::Bitmap& photo, float screenHeight);
     // One made before and kept (CPanelPhotoCache): its block and pixels as they were; empty

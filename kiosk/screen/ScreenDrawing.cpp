@@ -31,7 +31,8 @@ void DrawTitle(ScreenCanvas& c) {
 // Puts the text rendering hint and the smoothing mode back as they were.
 class SavedHints {
 public:
-    explicit SavedHints(Gdiplus::Graphics& g) : g_(g), text_(g.GetTextRenderingHint()), smoothing_(g.GetSmoothingMode()) {}
+    explicit SavedHints(Gdiplus::Graphics& g)
+        : g_(g), text_(g.GetTextRenderingHint()), smoothing_(g.GetSmoothingMode()) {}
     SavedHints(const SavedHints&) = delete;
     SavedHints& operator=(const SavedHints&) = delete;
     ~SavedHints() {
@@ -136,11 +137,8 @@ void RenderScreenPlain(Gdiplus::Bitmap& picture, const ScreenModel& model, Scree
     if (model.background) {
         g.DrawImage(&model.background->Picture(), Gdiplus::Rect(0, 0, w, h));
         if (model.next) {
-            Gdiplus::ColorMatrix matrix = {{{1, 0, 0, 0, 0},
-                                            {0, 1, 0, 0, 0},
-                                            {0, 0, 1, 0, 0},
-                                            {0, 0, 0, model.fadeLevel, 0},
-                                            {0, 0, 0, 0, 1}}};
+            Gdiplus::ColorMatrix matrix = {
+                {{1, 0, 0, 0, 0}, {0, 1, 0, 0, 0}, {0, 0, 1, 0, 0}, {0, 0, 0, model.fadeLevel, 0}, {0, 0, 0, 0, 1}}};
             Gdiplus::ImageAttributes attributes;
             attributes.SetColorMatrix(&matrix);
             // Made for the screen's size; one made before a resize is scaled, never left short.

@@ -20,9 +20,8 @@ const Gdiplus::Font* ScreenFonts::Get(float pixels, bool bold) {
     if (!family_) return nullptr;
     auto& slot = fonts_[{pixels, bold}];
     if (!slot) {
-        slot = std::make_unique<Gdiplus::Font>(family_.get(), pixels,
-                                               bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular,
-                                               Gdiplus::UnitPixel);
+        slot = std::make_unique<Gdiplus::Font>(
+            family_.get(), pixels, bold ? Gdiplus::FontStyleBold : Gdiplus::FontStyleRegular, Gdiplus::UnitPixel);
         if (slot->GetLastStatus() != Gdiplus::Ok) slot.reset();
     }
     return slot.get();

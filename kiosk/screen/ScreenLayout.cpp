@@ -43,9 +43,7 @@ RectF NoticeRect(float H) { return {H * kMargin, H - H * kTop, H * kInner, H * k
 float NoticeFontSize(float H) { return H * 0.015f; }
 
 RectF SideMessageRect(float W, float H) { return {PanelWidth(H), 0, W - PanelWidth(H), H}; }
-RectF BottomMessageRect(float W, float H) {
-    return {PanelWidth(H), H * 0.85f, W - PanelWidth(H), H * 0.15f};
-}
+RectF BottomMessageRect(float W, float H) { return {PanelWidth(H), H * 0.85f, W - PanelWidth(H), H * 0.15f}; }
 
 CameraPlace CameraSquare(int clientHeight) {
     const double h = clientHeight;

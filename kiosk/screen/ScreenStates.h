@@ -18,9 +18,9 @@ struct ScreenMessages {
 };
 
 enum class Layout {
-    Message,         // full-screen message in a band
-    PanelSide,       // employee panel, message beside it
-    PanelBottom,     // employee panel, message below the live picture
+    Message,      // full-screen message in a band
+    PanelSide,    // employee panel, message beside it
+    PanelBottom,  // employee panel, message below the live picture
 };
 
 struct StateScreen {

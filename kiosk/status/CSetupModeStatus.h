@@ -16,8 +16,8 @@ public:
 
     // Nothing is written when the status folder is empty. The alert address is the
     // terminal's own: the queued alerts a round delivers must not pass it by.
-    CSetupModeStatus(const std::wstring& dataFolder, AlertTargets targets, std::wstring computer,
-                     std::wstring version, unsigned periodMs = kPeriodMs);
+    CSetupModeStatus(const std::wstring& dataFolder, AlertTargets targets, std::wstring computer, std::wstring version,
+                     unsigned periodMs = kPeriodMs);
     CSetupModeStatus(const CSetupModeStatus&) = delete;
     CSetupModeStatus& operator=(const CSetupModeStatus&) = delete;
     ~CSetupModeStatus() { End(); }

@@ -65,9 +65,7 @@ protected:
         ASSERT_TRUE(::GetUserNameW(user, &length));
         user_ = user;
     }
-    void TearDown() override {
-        ::SetEnvironmentVariableW(L"USERDOMAIN", hadDomain_ ? savedDomain_.c_str() : nullptr);
-    }
+    void TearDown() override { ::SetEnvironmentVariableW(L"USERDOMAIN", hadDomain_ ? savedDomain_.c_str() : nullptr); }
 
     bool hadDomain_ = false;
     std::wstring savedDomain_;

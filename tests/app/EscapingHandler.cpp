@@ -20,8 +20,7 @@ class ThrowingWindow : public fw::CWnd {
 public:
     ThrowingWindow() {
         OnMessage(kThrowMessage, [](WPARAM, LPARAM) -> LRESULT {
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                                    "thread start");
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again), "thread start");
         });
     }
 };

@@ -295,17 +295,23 @@ TEST_P(UpdateAtStart, LogsItsCourse) {
 INSTANTIATE_TEST_SUITE_P(
     Courses, UpdateAtStart,
     ::testing::Values(
-        UpdateCase{"HandedOver", L"true", L"\\\\srv\\updates", {true, true}, true,
+        UpdateCase{"HandedOver",
+                   L"true",
+                   L"\\\\srv\\updates",
+                   {true, true},
+                   true,
                    {kChecking, kFound, L"Update started successfully, close terminal."}},
-        UpdateCase{"LaunchFails", L"TRUE", L"\\\\srv\\updates", {true, false}, true,
+        UpdateCase{"LaunchFails",
+                   L"TRUE",
+                   L"\\\\srv\\updates",
+                   {true, false},
+                   true,
                    {kChecking, kFound, L"Starting update error. Continue normal working...", kRuntime}},
-        UpdateCase{"NoNewerVersion", L"True", L"N:\\updates", {false, false}, true,
-                   {kChecking, kNotFound, kRuntime}},
+        UpdateCase{"NoNewerVersion", L"True", L"N:\\updates", {false, false}, true, {kChecking, kNotFound, kRuntime}},
         UpdateCase{"EmptyPath", L"true", L"", {true, true}, false, {kNotFound, kRuntime}},
         UpdateCase{"NoPathKey", L"true", nullptr, {true, true}, false, {kNotFound, kRuntime}},
         UpdateCase{"Off", L"false", L"\\\\srv\\updates", {true, true}, false, {kNotFound, kRuntime}},
-        UpdateCase{"OtherValue", L"yes", L"\\\\srv\\updates", {true, true}, false,
-                   {kNotFound, kRuntime}}),
+        UpdateCase{"OtherValue", L"yes", L"\\\\srv\\updates", {true, true}, false, {kNotFound, kRuntime}}),
     [](const ::testing::TestParamInfo<UpdateCase>& info) { return std::string(info.param.name); });
 
 // A terminal the update script started again after a failed installer: what became of the
@@ -341,8 +347,8 @@ TEST_F(StartCourse, TheReasonNothingWasFoundComesBeforeTheNotFoundLine) {
 struct RestartCase {
     const char* name;
     std::wstring arguments;
-    bool registers;       // what the system answers
-    bool handOver;        // an update is handed over at start
+    bool registers;  // what the system answers
+    bool handOver;   // an update is handed over at start
     std::vector<std::pair<std::wstring, int>> restarts;
     bool notRegisteredLine;
 };
@@ -358,7 +364,8 @@ TEST_P(RestartRegistration, FollowsTheCourse) {
     Run(app, c.arguments);
     EXPECT_EQ(services_.recorded.restarts, c.restarts);
     const std::vector<std::wstring> lines = terminal_log::Messages(log_);
-    const bool logged = std::find(lines.begin(), lines.end(), L"Restart after a failure is not registered") != lines.end();
+    const bool logged =
+        std::find(lines.begin(), lines.end(), L"Restart after a failure is not registered") != lines.end();
     EXPECT_EQ(logged, c.notRegisteredLine);
 }
 
@@ -368,9 +375,14 @@ INSTANTIATE_TEST_SUITE_P(
     Courses, RestartRegistration,
     ::testing::Values(
         RestartCase{"Kiosk", L"", true, false, {{L"register ", 0}, {L"unregister", 1}}, false},
-        RestartCase{"KioskWithArguments", L" /logging /install", true, false,
-                    {{L"register  /logging /install", 0}, {L"unregister", 1}}, false},
-        RestartCase{"LongestArguments", kLongest, true, false, {{L"register " + kLongest, 0}, {L"unregister", 1}}, false},
+        RestartCase{"KioskWithArguments",
+                    L" /logging /install",
+                    true,
+                    false,
+                    {{L"register  /logging /install", 0}, {L"unregister", 1}},
+                    false},
+        RestartCase{
+            "LongestArguments", kLongest, true, false, {{L"register " + kLongest, 0}, {L"unregister", 1}}, false},
         RestartCase{"ArgumentsTooLong", kLongest + L"x", true, false, {}, true},
         RestartCase{"SystemRefuses", L"", false, false, {{L"register ", 0}}, true},
         RestartCase{"SetupMode", L" /setup", true, false, {}, false},

@@ -69,13 +69,41 @@ TEST(FrameLayout, FollowsTheConnectedFormat) {
     const LayoutCase cases[] = {
         {"bottom-up 640x480", false, MEDIASUBTYPE_RGB24, 640, 480, 24, {}, true, {640, 480, 0, 0, 1920, 480, false}},
         {"top-down", false, MEDIASUBTYPE_RGB24, 640, -480, 24, {}, true, {640, 480, 0, 0, 1920, 480, true}},
-        {"odd width: rows padded to 4 bytes", false, MEDIASUBTYPE_RGB24, 318, 240, 24, {}, true,
+        {"odd width: rows padded to 4 bytes",
+         false,
+         MEDIASUBTYPE_RGB24,
+         318,
+         240,
+         24,
+         {},
+         true,
          {318, 240, 0, 0, 956, 240, false}},
-        {"wider rows, picture in the source", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {0, 0, 640, 480}, true,
+        {"wider rows, picture in the source",
+         false,
+         MEDIASUBTYPE_RGB24,
+         704,
+         480,
+         24,
+         {0, 0, 640, 480},
+         true,
          {640, 480, 0, 0, 2112, 480, false}},
-        {"source off the origin", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {8, 4, 648, 484}, true,
+        {"source off the origin",
+         false,
+         MEDIASUBTYPE_RGB24,
+         704,
+         480,
+         24,
+         {8, 4, 648, 484},
+         true,
          {704, 480, 0, 0, 2112, 480, false}},
-        {"source inside", false, MEDIASUBTYPE_RGB24, 704, 480, 24, {8, 4, 648, 476}, true,
+        {"source inside",
+         false,
+         MEDIASUBTYPE_RGB24,
+         704,
+         480,
+         24,
+         {8, 4, 648, 476},
+         true,
          {640, 472, 8, 4, 2112, 480, false}},
         {"VIDEOINFOHEADER2", true, MEDIASUBTYPE_RGB24, 320, -240, 24, {}, true, {320, 240, 0, 0, 960, 240, true}},
         {"not RGB24", false, MEDIASUBTYPE_RGB32, 640, 480, 32, {}, false, {}},
@@ -368,7 +396,7 @@ TEST_F(WebCamHolderTest, GrabbedFrameFollowsTheConnectedFormat) {
         frame->GetPixel(0, 0, &topLeft);
         frame->GetPixel(c.width - 1, 0, &topRight);
         frame->GetPixel(c.width - 1, c.height - 1, &bottomRight);
-        EXPECT_EQ(topLeft.GetValue(), 0xFFFFFF00u);  // yellow: upright
+        EXPECT_EQ(topLeft.GetValue(), 0xFFFFFF00u);   // yellow: upright
         EXPECT_EQ(topRight.GetValue(), 0xFFFF0000u);  // red: no padding in the picture
         EXPECT_EQ(bottomRight.GetValue(), 0xFF404040u);
         holder_.StopCapture();
@@ -492,8 +520,8 @@ TEST_F(WebCamHolderTest, StartsOnAThreadWithComLeaveItsCountAsTheyFoundIt) {
     std::vector<int> starts;
     std::thread worker([&] {
         own = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        const HWND parent = ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                                              nullptr, nullptr);
+        const HWND parent =
+            ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         {
             CKVTWebCamHolder holder;
             holder.Create(parent);
@@ -519,8 +547,8 @@ TEST_F(WebCamHolderTest, ComIsGivenBackOnlyByTheStartThatTookItFirst) {
     HRESULT afterStop = E_FAIL, afterSecondStop = E_FAIL;
     int started = -1;
     std::thread worker([&] {
-        const HWND parent = ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                                              nullptr, nullptr);
+        const HWND parent =
+            ::CreateWindowExW(0, L"Static", L"thread", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
         {
             CKVTWebCamHolder holder;
             holder.Create(parent);

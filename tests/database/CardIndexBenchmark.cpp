@@ -57,8 +57,8 @@ TEST(CardIndexBenchmark, LoadOfAHundredThousandEmployees) {
         ASSERT_TRUE(index.HasData());
     }
     const double ratio = Median(loads) / Median(baselines);
-    std::cout << "index " << index.Size() << " bytes; Load " << Median(loads) << " ms, read+XOR "
-              << Median(baselines) << " ms, ratio " << ratio << " (" << sink % 2 << ")\n";
+    std::cout << "index " << index.Size() << " bytes; Load " << Median(loads) << " ms, read+XOR " << Median(baselines)
+              << " ms, ratio " << ratio << " (" << sink % 2 << ")\n";
     EXPECT_LE(ratio, 3.0) << "goal 2, with room for a noisy machine";
 }
 

@@ -6,7 +6,10 @@
 
 TestFolder::TestFolder(const std::wstring& name) : path_(testing_support::MakeTempFolder(name)) {}
 
-TestFolder::~TestFolder() { testing_support::WipeFolder(path_); ::RemoveDirectoryW(path_.c_str()); }
+TestFolder::~TestFolder() {
+    testing_support::WipeFolder(path_);
+    ::RemoveDirectoryW(path_.c_str());
+}
 
 std::vector<CardIndexRecord> ThreeRecords() {
     return {

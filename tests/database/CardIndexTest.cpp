@@ -97,12 +97,12 @@ TEST_F(CardIndexTest, RecordsAreScrambledWithOneMaskAfterTheHeader) {
 //   length 29, employee, text 1 at 19, text 2 at 23, ID 7, card 1A2B3C, "A", "Ян".
 // A different mask would read only indexes of its own writing, so it is pinned here.
 const std::string kKnownIndex = {
-    '\x03',                                                                  // header: version 3
-    '\xBA', '\xA7', '\xA5', '\xB4', '\xA7', '\xB0', '\xA7',                   // length, kind, offsets
-    '\xA0', '\xA7', '\xA7', '\xA7',                                           // employee ID
-    '\x9B', '\x8C', '\xBD', '\xA7', '\xA7', '\xA7', '\xA7', '\xA7',               // card number
-    '\xE6', '\xA7', '\xA7', '\xA7',                                           // "A"
-    '\x88', '\xA3', '\x9A', '\xA3', '\xA7', '\xA7',                               // "Ян"
+    '\x03',                                                          // header: version 3
+    '\xBA', '\xA7', '\xA5', '\xB4', '\xA7', '\xB0', '\xA7',          // length, kind, offsets
+    '\xA0', '\xA7', '\xA7', '\xA7',                                  // employee ID
+    '\x9B', '\x8C', '\xBD', '\xA7', '\xA7', '\xA7', '\xA7', '\xA7',  // card number
+    '\xE6', '\xA7', '\xA7', '\xA7',                                  // "A"
+    '\x88', '\xA3', '\x9A', '\xA3', '\xA7', '\xA7',                  // "Ян"
 };
 const CardIndexRecord kKnownRecord{2, 7, 0x1A2B3C, L"A", L"Ян"};
 
@@ -120,8 +120,10 @@ TEST_F(CardIndexTest, RecordLayoutMatchesItsLengthAndOffsetFields) {
     const CardIndexRecord record{2, 0x01020304, 0x1122334455667788ull, L"ab", L"xyz"};
     const std::string bytes = EncodeCardRecord(record);
     ASSERT_EQ(bytes.size(), 23u + 2 * (2 + 3));
-    const auto u16 = [&](size_t at) { return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at]) |
-                                                                   static_cast<std::uint8_t>(bytes[at + 1]) << 8); };
+    const auto u16 = [&](size_t at) {
+        return static_cast<unsigned>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1])
+                                                                                << 8);
+    };
     EXPECT_EQ(u16(0), bytes.size());
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[2]), 2);
     EXPECT_EQ(u16(3), 19u);
@@ -272,8 +274,8 @@ TEST_F(CardIndexTest, RandomBytesNeverCrashOrHang) {
 // behind it (the rest is a hole), so even gigabytes cost no time.
 bool WriteLongIndex(const std::wstring& path, std::uint64_t length) {
     if (!testing_support::WriteFileBytes(path, BuildCardIndexFile(ThreeRecords()))) return false;
-    fw::UniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    fw::UniqueFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(length);
     return file && ::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file.get());

@@ -99,7 +99,8 @@ TEST_F(ConnectionCheckTest, CopyWithTheSameTimeIsNotMadeEvenWhenContentsDiffer) 
     WIN32_FILE_ATTRIBUTE_DATA status{};
     ASSERT_TRUE(::GetFileAttributesExW(Source().c_str(), GetFileExInfoStandard, &status));
     {
-        fw::UniqueFile file(::CreateFileW(Copy().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        fw::UniqueFile file(
+            ::CreateFileW(Copy().c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(file && ::SetFileTime(file.get(), nullptr, nullptr, &status.ftLastWriteTime));
     }
     ConnectionItem item = Item(database_.path());

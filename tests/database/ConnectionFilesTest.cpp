@@ -34,7 +34,9 @@ struct ListCase {
 TEST(ConnectionList, ReadsKeysInOrderUpToTheFirstGapOrBlankValue) {
     const ListCase cases[] = {
         {"no file", {}, {}},
-        {"one, two and four", {{L"1", L"00000001"}, {L"2", L"00000002"}, {L"4", L"00000004"}}, {L"00000001", L"00000002"}},
+        {"one, two and four",
+         {{L"1", L"00000001"}, {L"2", L"00000002"}, {L"4", L"00000004"}},
+         {L"00000001", L"00000002"}},
         {"one and three", {{L"1", L"00000001"}, {L"3", L"00000003"}}, {L"00000001"}},
         {"spaces end the list", {{L"1", L"00000001"}, {L"2", L"   "}, {L"3", L"00000003"}}, {L"00000001"}},
         {"values are trimmed", {{L"1", L" \t00000005  "}}, {L"00000005"}},
@@ -101,10 +103,10 @@ TEST(ConnectionIds, NextFreeIdFillsTheLowestGap) {
 
 TEST(ConnectionIds, OnlyPlainNamesAreAccepted) {
     const std::pair<const wchar_t*, bool> cases[] = {
-        {L"00000001", true}, {L"12345678", true}, {L"abc", true},        {L"", false},
-        {L"..", false},      {L".", false},       {L"..\\x", false},     {L"a\\b", false},
-        {L"a/b", false},     {L"C:x", false},     {L"*", false},         {L"0000000?", false},
-        {L"x..y", false},    {L"a\"b", false},    {L"a\tb", false},      {L"a|b", false},
+        {L"00000001", true}, {L"12345678", true}, {L"abc", true},    {L"", false},
+        {L"..", false},      {L".", false},       {L"..\\x", false}, {L"a\\b", false},
+        {L"a/b", false},     {L"C:x", false},     {L"*", false},     {L"0000000?", false},
+        {L"x..y", false},    {L"a\"b", false},    {L"a\tb", false},  {L"a|b", false},
     };
     for (const auto& [id, plain] : cases) EXPECT_EQ(IsPlainConnectionId(id), plain) << testing::PrintToString(id);
 }

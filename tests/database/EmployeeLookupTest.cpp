@@ -111,10 +111,10 @@ TEST_F(EmployeeLookupTest, FolderTextsThatLeadOutOfTheDatabaseArePassedOver) {
         const wchar_t* text;
         bool below;
     } cases[] = {
-        {L"right", true},          {L"Цех 1\\Иванов", true}, {L"a.b\\..c", true},    {L"", false},
-        {L"..", false},            {L"..\\right", false},    {L"a\\..\\right", false}, {L".\\right", false},
-        {L"\\right", false},       {L"right\\", false},      {L"a\\\\right", false},   {L"C:\\right", false},
-        {L"C:right", false},       {L"right:stream", false}, {L"a/../right", false},   {L"\\\\server\\share", false},
+        {L"right", true},    {L"Цех 1\\Иванов", true}, {L"a.b\\..c", true},      {L"", false},
+        {L"..", false},      {L"..\\right", false},    {L"a\\..\\right", false}, {L".\\right", false},
+        {L"\\right", false}, {L"right\\", false},      {L"a\\\\right", false},   {L"C:\\right", false},
+        {L"C:right", false}, {L"right:stream", false}, {L"a/../right", false},   {L"\\\\server\\share", false},
     };
     for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(IsFolderBelowDatabase(cases[i].text), cases[i].below) << i;
 

@@ -91,21 +91,20 @@ TEST_P(QueuedApplyRules, SetOnlyWhatIsOlderAndNeverTwice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueuedApplyRules,
-    ::testing::Values(
-        ApplyCase{"GreenOverAnOlderTest", L"09032027080000", nullptr, kAlcoholGood, QueuedApply::Saved,
-                  L"10032027091500", L"<missing>", L"2"},
-        ApplyCase{"GreenWithoutAnyTest", nullptr, nullptr, kAlcoholGood, QueuedApply::Saved, L"10032027091500",
-                  L"<missing>", L"2"},
-        ApplyCase{"AnotherTerminalsLaterTestWins", L"10032027093000", nullptr, kAlcoholGood, QueuedApply::Saved,
-                  L"10032027093000", L"<missing>", L"2"},
-        ApplyCase{"TheSameStampWasAppliedAlready", L"10032027091500", L"10032027091500", kAlcoholBad,
-                  QueuedApply::AlreadyApplied, L"10032027091500", L"10032027091500", L"2"},
-        ApplyCase{"RedOverOlderDates", L"01032027080000", L"01012027080000", kAlcoholBad, QueuedApply::Saved,
-                  L"10032027091500", L"10032027091500", L"3"},
-        ApplyCase{"RedUnderALaterTestStillCounts", L"11032027080000", L"11032027080000", kAlcoholBad,
-                  QueuedApply::Saved, L"11032027080000", L"11032027080000", L"3"},
-        ApplyCase{"DatesComparedAsDatesNotAsTexts", L"09042027080000", nullptr, kAlcoholGood, QueuedApply::Saved,
-                  L"09042027080000", L"<missing>", L"2"}),
+    ::testing::Values(ApplyCase{"GreenOverAnOlderTest", L"09032027080000", nullptr, kAlcoholGood, QueuedApply::Saved,
+                                L"10032027091500", L"<missing>", L"2"},
+                      ApplyCase{"GreenWithoutAnyTest", nullptr, nullptr, kAlcoholGood, QueuedApply::Saved,
+                                L"10032027091500", L"<missing>", L"2"},
+                      ApplyCase{"AnotherTerminalsLaterTestWins", L"10032027093000", nullptr, kAlcoholGood,
+                                QueuedApply::Saved, L"10032027093000", L"<missing>", L"2"},
+                      ApplyCase{"TheSameStampWasAppliedAlready", L"10032027091500", L"10032027091500", kAlcoholBad,
+                                QueuedApply::AlreadyApplied, L"10032027091500", L"10032027091500", L"2"},
+                      ApplyCase{"RedOverOlderDates", L"01032027080000", L"01012027080000", kAlcoholBad,
+                                QueuedApply::Saved, L"10032027091500", L"10032027091500", L"3"},
+                      ApplyCase{"RedUnderALaterTestStillCounts", L"11032027080000", L"11032027080000", kAlcoholBad,
+                                QueuedApply::Saved, L"11032027080000", L"11032027080000", L"3"},
+                      ApplyCase{"DatesComparedAsDatesNotAsTexts", L"09042027080000", nullptr, kAlcoholGood,
+                                QueuedApply::Saved, L"09042027080000", L"<missing>", L"2"}),
     [](const ::testing::TestParamInfo<ApplyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ResultQueue, AProfileHeldByAnotherProgramIsNotSavedAndTheResultStays) {
@@ -233,9 +232,9 @@ TEST_F(ResultQueue, EntriesThatCannotBeTrustedAreSetAsideWithTheReason) {
     EXPECT_TRUE(queue_.IsEmpty());
     ASSERT_EQ(setAside.size(), std::size(cases) + 1);
     for (const auto& c : cases) {
-        EXPECT_TRUE(std::any_of(setAside.begin(), setAside.end(),
-                                [&](const std::wstring& line) { return line.find(c.why) != std::wstring::npos; }))
-            << c.name;
+        EXPECT_TRUE(std::any_of(setAside.begin(), setAside.end(), [&](const std::wstring& line) {
+            return line.find(c.why) != std::wstring::npos;
+        })) << c.name;
     }
     EXPECT_EQ(testing_support::ReadFileBytes(outside), "not ours");
     EXPECT_FALSE(PathExists(database_ / L"Иванов")) << "nothing written for them";

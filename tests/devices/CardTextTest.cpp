@@ -17,19 +17,19 @@ TEST(CardNumber, ParsesBothForms) {
         {"018,34567", (18u << 16) | 34567u},
         {"123,45678", (123u << 16) | (45678u & 0xFFFF)},
         {"7,42", (7u << 16) | 42u},
-        {"1,70000", (1u << 16) | (70000u & 0xFFFF)},   // the number keeps 16 bits
-        {"300,1", 300u << 16 | 1u},                    // a facility above 255 reaches bit 24
-        {" 18,abc", 18u << 16},                        // no digits read as 0
+        {"1,70000", (1u << 16) | (70000u & 0xFFFF)},  // the number keeps 16 bits
+        {"300,1", 300u << 16 | 1u},                   // a facility above 255 reaches bit 24
+        {" 18,abc", 18u << 16},                       // no digits read as 0
         {"x,5", 5},
         {"04A1B2C3", 0x04A1B2C3},
         {"0012", 0x12},
         {"0x1f", 0x1F},
         {"  +Ab", 0xAB},
-        {"12G4", 0x12},                                // reading stops at the first other character
+        {"12G4", 0x12},  // reading stops at the first other character
         {"-1", 0xFFFFFFFFFFFFFFFFull},
         {"FFFFFFFFFFFFFFFFFF", 0x7FFFFFFFFFFFFFFFull},  // overflow saturates
         {"-FFFFFFFFFFFFFFFFFF", 0x8000000000000000ull},
-        {",123", 0},                                   // a leading comma is no facility,number form
+        {",123", 0},  // a leading comma is no facility,number form
         {"", 0},
         {"zz", 0},
     };
@@ -41,8 +41,8 @@ TEST(CardNumber, EmMarineLine) {
         {"Em-Marine[0012] 018,34567", 0x12128707},
         {"Em-Marine[0012] 018,3456", 0x12000000},  // fewer than 5 characters after the comma
         {"Em-Marine[0012] 018,", 0x12000000},
-        {"Em-Marine 018,34567", 0x128707},         // no brackets: no high part
-        {"Em-Marine]0012[ 018,34567", 0x128707},   // ']' before '[' reads as empty
+        {"Em-Marine 018,34567", 0x128707},        // no brackets: no high part
+        {"Em-Marine]0012[ 018,34567", 0x128707},  // ']' before '[' reads as empty
         {"Em-Marine[0012]", 0x12000000},
         {"Em-Marine", 0},
     };

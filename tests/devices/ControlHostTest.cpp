@@ -74,7 +74,8 @@ protected:
     }
     void TearDown() override {
         // Whatever a test made of the control is gone by its end.
-        EXPECT_EQ(Sim().liveObjects, 0) << "controls alive: " << Sim().liveControls << ", sinks: " << Sim().advisedSinks;
+        EXPECT_EQ(Sim().liveObjects, 0) << "controls alive: " << Sim().liveControls
+                                        << ", sinks: " << Sim().advisedSinks;
         EXPECT_EQ(Sim().heldHostReferences, 0);
         if (parent_) ::DestroyWindow(parent_);
     }
@@ -151,7 +152,8 @@ TEST_F(ControlHostTest, HostsTheControlInPlaceAsAnInvisibleEmptyChild) {
 
 TEST_F(ControlHostTest, KioskCallsReachTheControlByDispatchIdWithTheirArguments) {
     CKVTDeviceManager manager;
-    manager.Create(parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
+    manager.Create(
+        parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
     ASSERT_TRUE(manager.UsesControl());
 
     EXPECT_EQ(manager.CallMethod(CKVTDeviceManager::MethodInit, 0), 0u);
@@ -186,8 +188,8 @@ TEST_F(ControlHostTest, TheStandInRefusesCallsUntilActiveInPlace) {
     // Proves the stand-in is as strict as a real control, so the host's accepted
     // calls above mean its order is right.
     fw::ComPtr<IOleObject> control;
-    ASSERT_HRESULT_SUCCEEDED(::CoCreateInstance(devmgr_sim::ControlClassId, nullptr, CLSCTX_INPROC_SERVER,
-                                                IID_PPV_ARGS(&control)));
+    ASSERT_HRESULT_SUCCEEDED(
+        ::CoCreateInstance(devmgr_sim::ControlClassId, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&control)));
     fw::ComPtr<IDispatch> methods;
     fw::ComPtr<IPersistStreamInit> persist;
     ASSERT_HRESULT_SUCCEEDED(control.As(&methods));
@@ -198,8 +200,7 @@ TEST_F(ControlHostTest, TheStandInRefusesCallsUntilActiveInPlace) {
         zero.vt = VT_I4;
         zero.lVal = 0;
         DISPPARAMS params = {&zero, nullptr, 1, 0};
-        return methods->Invoke(13, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr,
-                               nullptr);
+        return methods->Invoke(13, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
     };
     const HWND siteWindow = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 0, 0, 0, 0, parent_, nullptr,
                                               ::GetModuleHandleW(nullptr), nullptr);
@@ -271,9 +272,9 @@ INSTANTIATE_TEST_SUITE_P(EveryWayToNameTheEventInterface, ControlEventsTest,
                                            devmgr_sim::DiscoveryConnectionPoints),
                          [](const auto& info) {
                              switch (info.param) {
-                             case devmgr_sim::DiscoveryClassInfo2: return std::string("ProvideClassInfo2");
-                             case devmgr_sim::DiscoveryTypeInfo: return std::string("TypeInformation");
-                             default: return std::string("FirstConnectionPoint");
+                                 case devmgr_sim::DiscoveryClassInfo2: return std::string("ProvideClassInfo2");
+                                 case devmgr_sim::DiscoveryTypeInfo: return std::string("TypeInformation");
+                                 default: return std::string("FirstConnectionPoint");
                              }
                          });
 
@@ -283,7 +284,8 @@ TEST_F(ControlHostTest, TeardownLeavesNoReferenceWindowOrSinkBehind) {
     ASSERT_EQ(Sim().heldHostReferences, 0);
 
     CKVTDeviceManager manager;
-    manager.Create(parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
+    manager.Create(
+        parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
     ASSERT_TRUE(manager.UsesControl());
     manager.CallMethod(CKVTDeviceManager::MethodInit, 0);
     // Site, in-place site and frame, and the event sink, held by the control.
@@ -319,7 +321,8 @@ TEST_F(ControlHostTest, NotRegisteredMeansNoHostAndTheWatcherInstead) {
     EXPECT_EQ(failure, REGDB_E_CLASSNOTREG);
 
     CKVTDeviceManager manager;
-    manager.Create(parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
+    manager.Create(
+        parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
     EXPECT_TRUE(manager.IsCreated());
     EXPECT_FALSE(manager.UsesControl());
     // The watcher answers method 1 so the kiosk keeps calling it; 13 and 4 do nothing.
@@ -335,11 +338,11 @@ TEST_F(ControlHostTest, RegisteredWithoutItsDllMeansNotInstalled) {
     HRESULT failure = S_OK;
     EXPECT_EQ(Host(&failure), nullptr);
     // Windows answers "module not found"; Wine answers "access denied".
-    EXPECT_TRUE(failure == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || failure == E_ACCESSDENIED)
-        << std::hex << failure;
+    EXPECT_TRUE(failure == HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) || failure == E_ACCESSDENIED) << std::hex << failure;
 
     CKVTDeviceManager manager;
-    manager.Create(parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
+    manager.Create(
+        parent_, handler_, [] { return false; }, &CKVTControlHost::CreateSource);
     EXPECT_FALSE(manager.UsesControl());
     EXPECT_EQ(::GetDlgItem(parent_, CKVTDeviceManager::ControlId), nullptr);
 }

@@ -184,12 +184,13 @@ TEST(DeviceManager, UsesTheControlWhenItCanBeCreated) {
     int idSeen = 0;
     CKVTDeviceManager manager;
     EXPECT_EQ(manager.CallMethod(CKVTDeviceManager::MethodPoll), 0u);  // not created yet
-    manager.Create(nullptr, events, [] { return false; },
-                   [&](HWND parent, int id, IKVTDeviceEvents&) -> std::unique_ptr<IKVTDeviceSource> {
-                       parentSeen = parent;
-                       idSeen = id;
-                       return std::make_unique<FakeControl>(calls);
-                   });
+    manager.Create(
+        nullptr, events, [] { return false; },
+        [&](HWND parent, int id, IKVTDeviceEvents&) -> std::unique_ptr<IKVTDeviceSource> {
+            parentSeen = parent;
+            idSeen = id;
+            return std::make_unique<FakeControl>(calls);
+        });
     EXPECT_TRUE(manager.UsesControl());
     EXPECT_EQ(parentSeen, nullptr);
     EXPECT_EQ(idSeen, 105);
@@ -206,8 +207,9 @@ TEST(DeviceManager, FallsBackToTheWatcherWithoutTheControl) {
     sim.AddDevice("KR000123", "KRVRFID Card Reader");
     RecordingEvents events;
     CKVTDeviceManager manager;
-    manager.Create(nullptr, events, [] { return false; },
-                   [](HWND, int, IKVTDeviceEvents&) { return std::unique_ptr<IKVTDeviceSource>(); });
+    manager.Create(
+        nullptr, events, [] { return false; },
+        [](HWND, int, IKVTDeviceEvents&) { return std::unique_ptr<IKVTDeviceSource>(); });
     EXPECT_FALSE(manager.UsesControl());
     EXPECT_NE(manager.CallMethod(CKVTDeviceManager::MethodPoll), 0u);
     ASSERT_EQ(events.event6.size(), 1u);

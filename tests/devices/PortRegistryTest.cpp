@@ -73,9 +73,9 @@ TEST_F(PortRegistryTest, OnlyStringValuesAreRead) {
     EXPECT_EQ(text, L"%SystemRoot%\\x");
 
     const DWORD value = 3;
-    ASSERT_EQ(::RegSetValueExW(key_.get(), L"PortName", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                               sizeof(value)),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        ::RegSetValueExW(key_.get(), L"PortName", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value)),
+        ERROR_SUCCESS);
     text = L"untouched";
     EXPECT_FALSE(QueryStringValue(key_.get(), L"PortName", text));
     EXPECT_EQ(text, L"untouched");

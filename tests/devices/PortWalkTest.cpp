@@ -67,8 +67,8 @@ TEST_F(PortWalkTest, NoPortsFindNothingAndLeaveNothingOpen) {
 }
 
 TEST_F(PortWalkTest, TriesEachComPortInListOrderAndSkipsTheRest) {
-    ports.entries = {Unreadable(), Readable(L"COM5"), Readable(L"LPT1"), Readable(L"COM"),
-                     Readable(L"COMx"), Readable(L""),  Readable(L"com12")};
+    ports.entries = {Unreadable(),      Readable(L"COM5"), Readable(L"LPT1"), Readable(L"COM"),
+                     Readable(L"COMx"), Readable(L""),     Readable(L"com12")};
     ports.existing = {5, 9, 12};
     EXPECT_FALSE(Walk());
     EXPECT_EQ(ports.opened, (std::vector<int>{5, 12}));

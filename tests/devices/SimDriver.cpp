@@ -17,8 +17,8 @@ std::wstring ExeFolder() {
 }
 
 bool AppendBytes(const std::wstring& path, const std::string& bytes) {
-    const fw::UniqueFile file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const fw::UniqueFile file(::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file && ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
            written == bytes.size();
@@ -62,6 +62,7 @@ std::string SimDriver::FeedPath(const std::string& serial) const {
 void SimDriver::WriteConfig() const {
     std::string config = "log|" + fw::ToCodePage(folder_, CP_ACP) + "\\calls.log\r\n";
     for (const auto& [serial, device] : devices_)
-        config += "device|" + serial + "|" + device.description + "|" + FeedPath(serial) + "|" + device.options + "\r\n";
+        config +=
+            "device|" + serial + "|" + device.description + "|" + FeedPath(serial) + "|" + device.options + "\r\n";
     ASSERT_TRUE(ts::WriteFileBytes(folder_ + L"\\sim.cfg", config));
 }

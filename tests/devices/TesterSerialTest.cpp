@@ -73,10 +73,10 @@ struct WireCase {
 TEST_F(TesterSerialTest, RepliesOnTheWireGiveTheirLamps) {
     FindOn("COM21");
     const WireCase cases[] = {
-        {"true", true, LampGreen},     {"TRUE\\r\\n", true, LampGreen}, {"false", true, LampNone},
-        {"R1G0B0", true, LampRed},     {"R0G255B0", true, LampGreen},   {"R0G0B0", true, LampNone},
-        {"R1G1B0", false, LampNone},   {"RG0B0", false, LampNone},      {"G1R0B0", false, LampNone},
-        {"R0G0", false, LampNone},     {"\\x07~%noise", false, LampNone},
+        {"true", true, LampGreen},   {"TRUE\\r\\n", true, LampGreen},   {"false", true, LampNone},
+        {"R1G0B0", true, LampRed},   {"R0G255B0", true, LampGreen},     {"R0G0B0", true, LampNone},
+        {"R1G1B0", false, LampNone}, {"RG0B0", false, LampNone},        {"G1R0B0", false, LampNone},
+        {"R0G0", false, LampNone},   {"\\x07~%noise", false, LampNone},
     };
     for (const WireCase& c : cases) {
         ASSERT_TRUE(sim.Set("COM21", std::string("reply ") + c.simReply));
@@ -197,8 +197,6 @@ TEST(SerialIo, WritesAndReadsTextOnAnOpenPort) {
     ASSERT_TRUE(sim.Set("COM23", "silent"));
 }
 
-TEST(SerialIo, MissingPortDoesNotOpen) {
-    EXPECT_FALSE(OpenTesterPort(199));
-}
+TEST(SerialIo, MissingPortDoesNotOpen) { EXPECT_FALSE(OpenTesterPort(199)); }
 
 }  // namespace

@@ -98,16 +98,16 @@ protected:
 
     void StartWorker() {
         stopTester.store(false);
-        job = std::async(std::launch::async,
-                         CTesterWorker(
-                             tester, [hwnd = window.Handle()] { fw::SendNotice(hwnd, kLampNotice); }, stopTester,
-                             testerPresent, lastLamp));
+        job =
+            std::async(std::launch::async, CTesterWorker(
+                                               tester, [hwnd = window.Handle()] { fw::SendNotice(hwnd, kLampNotice); },
+                                               stopTester, testerPresent, lastLamp));
     }
     bool StopWorker() {
         if (!job.valid()) return true;
         stopTester.store(true);
-        const bool ended = PumpUntil(
-            [this] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
+        const bool ended =
+            PumpUntil([this] { return job.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 5000);
         job = {};
         return ended;
     }

@@ -60,8 +60,8 @@ TEST_F(TerminalCrash, LogsOneLineKeepsTheNewestDumpsAndEndsWithAFailure) {
     for (size_t i = 0; i < earlier.size(); ++i) WriteOldDump(earlier[i], static_cast<unsigned>(10 - i));
     const std::wstring log = folder_ + L"\\Ebrodex.log";
     const std::wstring trigger = folder_ + L"\\crash-now";
-    ASSERT_TRUE(process_.Start(folder_ + L"\\EbrodexCrashing.exe", {L"/logging"}, folder_,
-                               {L"EBX_CRASH_TRIGGER=" + trigger}));
+    ASSERT_TRUE(
+        process_.Start(folder_ + L"\\EbrodexCrashing.exe", {L"/logging"}, folder_, {L"EBX_CRASH_TRIGGER=" + trigger}));
     // Its kiosk dialog on screen: the run is under way. (The log is left alone meanwhile:
     // a read while the terminal appends can cost it a line.)
     ASSERT_NE(process_.WaitForVisibleWindow(L"#32770", 60000), nullptr);

@@ -56,8 +56,8 @@ TEST_F(KioskFaults, TesterUnpluggedDuringTheBreathTest) {
     PresentCard(kIvanovCard);
     ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
     SetTesters("unplug");
-    ASSERT_TRUE(LogShows({L"SetActiveState: StateUserNoAlco", L"SetActiveMode: ModeIdle",
-                          L"SetActiveState: StateNoDeviceAlco"}));
+    ASSERT_TRUE(LogShows(
+        {L"SetActiveState: StateUserNoAlco", L"SetActiveMode: ModeIdle", L"SetActiveState: StateNoDeviceAlco"}));
     EXPECT_EQ(ProfileValue(ivanov_ + L"\\patient.profile", L"EbrodexDate"), L"<missing>");
     EXPECT_EQ(QueuedFiles(), 0u);
     SetTesters("plug");
@@ -69,8 +69,9 @@ TEST_F(KioskFaults, TesterUnpluggedDuringTheBreathTest) {
     SetTesters("unplug");
     SetTesters("plug");
     SetTesters("lamp green");
-    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile.",
-                          L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
+    ASSERT_TRUE(
+        LogShows({L"RegisterAlcoData", L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile.",
+                  L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
     EXPECT_TRUE(IsRecentStamp(ProfileValue(ivanov_ + L"\\patient.profile", L"EbrodexDate")));
 }
 
@@ -120,11 +121,11 @@ TEST_F(KioskFaults, DatabaseGoneBetweenLookupAndSaveQueuesTheResult) {
         ASSERT_TRUE(LogShows({L"Card ID found", L"SetActiveMode: ModeReadAlco"}));
         MoveDatabaseAway();
         SetTesters(visit.lamp);
-        ASSERT_TRUE(LogShows({L"RegisterAlcoData", visit.verdict,
-                              L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
-                              L"Test data queued for a later save.", L"SetActiveMode: ModeShowError",
-                              L"SetActiveState: StateNoConnection", L"SetActiveMode: ModeIdle",
-                              L"SetActiveState: StateIdle"}));
+        ASSERT_TRUE(
+            LogShows({L"RegisterAlcoData", visit.verdict,
+                      L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+                      L"Test data queued for a later save.", L"SetActiveMode: ModeShowError",
+                      L"SetActiveState: StateNoConnection", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
         SetTesters("lamp none");
         EXPECT_EQ(QueuedFiles(), 1u);
         BringDatabaseBack();
@@ -175,8 +176,8 @@ protected:
     // Wine's own answer; empty when not under Wine.
     static std::string UnixPath(const std::wstring& path) {
         using ToUnix = char*(CDECL*)(const wchar_t*);
-        const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-            ::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+        const auto toUnix = reinterpret_cast<ToUnix>(
+            reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
         if (!toUnix) return {};
         char* unix = toUnix(path.c_str());
         if (!unix) return {};
@@ -194,8 +195,8 @@ protected:
         STARTUPINFOA startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};
-        ASSERT_TRUE(::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                                     &process))
+        ASSERT_TRUE(
+            ::CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
             << ::GetLastError();
         ::CloseHandle(process.hThread);
         ::CloseHandle(process.hProcess);
@@ -272,9 +273,9 @@ TEST_F(KioskFaultsWithCamera, CameraGoneAtTheLampRecordsTheTestWithoutAPhoto) {
     ASSERT_TRUE(WaitUntil([&] { return area_->streamingThreads == 1 && area_->samplesDelivered > 2; }, 10000));
     ASSERT_TRUE(camera_.Unregister());
     SetTesters("lamp red");
-    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"RESULT = NOT ADMITTED",
-                          L"Test data successfully saved to patient.profile.", L"SetActiveMode: ModeIdle",
-                          L"SetActiveState: StateIdle"}));
+    ASSERT_TRUE(
+        LogShows({L"RegisterAlcoData", L"RESULT = NOT ADMITTED", L"Test data successfully saved to patient.profile.",
+                  L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
     SetTesters("lamp none");
     EXPECT_TRUE(WaitUntil([&] { return area_->streamingThreads == 0 && area_->liveFilters == 0; }, 5000));
     const std::wstring stamp = ProfileValue(ivanov_ + L"\\patient.profile", L"EbrodexDate");
@@ -294,11 +295,10 @@ TEST_F(KioskFaultsWithCamera, DatabaseGoneKeepsThePhotoWithTheQueuedResult) {
     ASSERT_TRUE(WaitUntil([&] { return area_->streamingThreads == 1 && area_->samplesDelivered > 2; }, 10000));
     MoveDatabaseAway();
     SetTesters("lamp green");
-    ASSERT_TRUE(LogShows({L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued",
-                          L"RESULT = ADMITTED",
-                          L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
-                          L"Test data queued for a later save.", L"SetActiveMode: ModeIdle",
-                          L"SetActiveState: StateIdle"}));
+    ASSERT_TRUE(LogShows(
+        {L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued", L"RESULT = ADMITTED",
+         L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+         L"Test data queued for a later save.", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
     SetTesters("lamp none");
     EXPECT_EQ(FilesIn(queue_, L"*.ebrodex.png").size(), 1u);
     BringDatabaseBack();

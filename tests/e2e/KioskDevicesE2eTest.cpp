@@ -19,8 +19,9 @@ namespace {
 
 TEST_F(KioskWithDevices, IdleScreenFollowsReaderAndTesterComingAndGoing) {
     StartKiosk();
-    ASSERT_TRUE(LogShows({L"Terminal started in runtime mode", L"SetActiveMode: ModeInit", L"SetActiveState: StateStartup",
-               L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateIdle"}));
+    ASSERT_TRUE(
+        LogShows({L"Terminal started in runtime mode", L"SetActiveMode: ModeInit", L"SetActiveState: StateStartup",
+                  L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateIdle"}));
     HWND window = kiosk_.WaitForVisibleWindow(L"#32770", 30000);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(KeepMaximized(window));
@@ -47,8 +48,8 @@ TEST_F(KioskWithDevices, CardReadWhileIdleSearchesAndACardDuringTheErrorScreenIs
     ASSERT_TRUE(LogShows({L"SetActiveState: StateIdle"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Query Card ID = [0000000012128707] 018,34567, raw = 'Em-Marine[0012] 018,34567\r\n'",
-               L"SetActiveState: StateUserSearch", L"SetActiveMode: ModeShowError",
-               L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
+                          L"SetActiveState: StateUserSearch", L"SetActiveMode: ModeShowError",
+                          L"SetActiveState: StateUserNotFound", L"Card ID not found"}));
     PresentCard("Em-Marine[0012] 018,34567");
     ASSERT_TRUE(LogShows({L"Busy now, try later", L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle"}));
 }
@@ -62,8 +63,8 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
     ASSERT_TRUE(WriteFileBytes(ivanov + L"\\" + old, "old"));
     ASSERT_TRUE(WriteFileBytes(ivanov + L"\\" + recent, "recent"));
     // A photo named by the profile, shown on the panel.
-    ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\gfx\\background2.jpg").c_str(), (ivanov + L"\\фото.jpg").c_str(),
-                            FALSE));
+    ASSERT_TRUE(
+        ::CopyFileW((BinFolder() + L"\\gfx\\background2.jpg").c_str(), (ivanov + L"\\фото.jpg").c_str(), FALSE));
     {
         CKVTKeyFile file;
         ASSERT_TRUE(file.Open(ivanov + L"\\patient.profile", 1, 0));
@@ -115,11 +116,11 @@ TEST_F(KioskWithDevices, AnEmployeesCardIsFoundTestedAndRecorded) {
         60000, 0));
     SetTesters("lamp none");
     ASSERT_TRUE(WaitForQuietLog());
-    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle", L"Card ID found",
-                          L"SetActiveMode: ModeReadAlco", L"RegisterAlcoData",
-                          L"Alco state = 1 [-1 undef, 0 good, 1 bad]", L"RESULT = NOT ADMITTED",
-                          L"Test data successfully saved to patient.profile."},
-                         1000));
+    ASSERT_TRUE(
+        LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateIdle", L"Card ID found",
+                  L"SetActiveMode: ModeReadAlco", L"RegisterAlcoData", L"Alco state = 1 [-1 undef, 0 good, 1 bad]",
+                  L"RESULT = NOT ADMITTED", L"Test data successfully saved to patient.profile."},
+                 1000));
     const std::wstring stamp = ProfileValue(second, L"EbrodexDate");
     EXPECT_EQ(ProfileValue(second, L"QuodexDate"), stamp);
     EXPECT_EQ(ProfileValue(second, L"QuodexUserRestrictQuantity"), L"1");
@@ -245,8 +246,8 @@ TEST_F(KioskWithControl, ControlIsHostedAndItsEventOpensTheReader) {
     ASSERT_TRUE(WaitUntil([&] { return Called(1, -1); }, 30000)) << "timer 2 calls method 1";
 
     // No announcement yet: the reader stays closed, however long the start-up waits.
-    ASSERT_TRUE(LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices",
-                          L"SetActiveState: StateNoRFID"}));
+    ASSERT_TRUE(
+        LogShows({L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateNoRFID"}));
     ASSERT_TRUE(area_.QueueEvent6(L"OTHER01", L"KRVTEST other", 0));   // not a card reader
     ASSERT_TRUE(area_.QueueEvent6(L"KRV0001", L"KRVRFID reader", 1));  // flag set: ignored
     ASSERT_TRUE(area_.QueueEvent6(L"KRV0001", L"KRVRFID reader", 0));
@@ -318,7 +319,8 @@ TEST_F(KioskWithCamera, BreathTestShowsTheLivePictureInThePhotoSquare) {
         return GetRValue(seen) == p.colour.r && GetGValue(seen) == p.colour.g && GetBValue(seen) == p.colour.b;
     };
     EXPECT_TRUE(WaitUntil([&] { return std::all_of(std::begin(probes), std::end(probes), shows); }, 10000));
-    for (const Probe& p : probes) EXPECT_TRUE(shows(p)) << p.x << "," << p.y << " is " << std::hex << ScreenPixel(p.x, p.y);
+    for (const Probe& p : probes)
+        EXPECT_TRUE(shows(p)) << p.x << "," << p.y << " is " << std::hex << ScreenPixel(p.x, p.y);
     SaveScreenshot(BinFolder() + L"\\kiosk-breath-test.png");
 
     ASSERT_TRUE(camera_.Unregister());  // unplugged during the breath test

@@ -16,7 +16,8 @@ void KioskWithDevices::SetUp() {
     const std::wstring database = work_ + L"\\База";
     IndexReport report;
     ASSERT_TRUE(WriteSampleDatabase(database, DemoEmployees(), &report))
-        << report.unreadable.size() << " unreadable, " << report.employees << " employees, error: " << WideToUtf8(report.error);
+        << report.unreadable.size() << " unreadable, " << report.employees
+        << " employees, error: " << WideToUtf8(report.error);
     ASSERT_TRUE(WriteConnectionList(DataFolderPath(), {L"00000001"}));
     ASSERT_TRUE(WriteConnectionPath(DataFolderPath(), L"00000001", database));
 
@@ -58,9 +59,9 @@ void KioskWithDevices::TearDown() {
             },
             timeoutMs, logPollMs_);
         if (!found)
-            return ::testing::AssertionFailure() << "no \"" << WideToUtf8(message) << "\" after position "
-                                                 << logPosition_ << " of the log:\n"
-                                                 << WideToUtf8(ReadUtf16File(log_));
+            return ::testing::AssertionFailure()
+                   << "no \"" << WideToUtf8(message) << "\" after position " << logPosition_ << " of the log:\n"
+                   << WideToUtf8(ReadUtf16File(log_));
     }
     return ::testing::AssertionSuccess();
 }

@@ -73,8 +73,7 @@ protected:
 TEST_F(RestarterRun, WaitsForTheWatchedProcessThenRunsTheCommandHidden) {
     TestProcess watched;
     ASSERT_TRUE(watched.Start(Recorder(), {folder_ + L"\\unused.txt"}, folder_, {}, CREATE_SUSPENDED));
-    StartRestarter(L"/exec " + Recorder() + L" /param " + record_ + L" one two /proc " +
-                   std::to_wstring(watched.Id()));
+    StartRestarter(L"/exec " + Recorder() + L" /param " + record_ + L" one two /proc " + std::to_wstring(watched.Id()));
 
     ExpectHiddenWhile(2000);
     EXPECT_FALSE(FileExists(record_)) << "ran while the watched process was alive";

@@ -46,9 +46,9 @@ protected:
         const std::wstring descriptor = prefix_ + L"descriptor.txt";
         ServeUpdateFile(descriptor,
                         WideToUtf8(L"1.0.1\r\n" + UpdateServerUrl(true) + installerPath + L"\r\n" + md5_ + L"\r\n"));
-        ASSERT_TRUE(WriteFileBytes(program_ + L"\\Version",
-                                   "[Product]\r\nBuild=1.0.0\r\nLink=" + WideToUtf8(UpdateServerUrl(true) + descriptor) +
-                                       "\r\n"));
+        ASSERT_TRUE(WriteFileBytes(
+            program_ + L"\\Version",
+            "[Product]\r\nBuild=1.0.0\r\nLink=" + WideToUtf8(UpdateServerUrl(true) + descriptor) + "\r\n"));
     }
     // Opens setup mode; its visible dialog, or nullptr.
     HWND OpenSetup() {

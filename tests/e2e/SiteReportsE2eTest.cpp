@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         KioskWithDevices::SetUp();
         status_ = work_ + L"\\site";
-        alertUrl_ = UpdateServerUrl(true) + fw::Format(L"alerts/e2e-%lu-%lu", ::GetCurrentProcessId(), ::GetTickCount());
+        alertUrl_ =
+            UpdateServerUrl(true) + fw::Format(L"alerts/e2e-%lu-%lu", ::GetCurrentProcessId(), ::GetTickCount());
         CKVTKeyFile settings;
         const std::wstring path = DataFolderPath() + L"\\ebrodex.profile";
         ASSERT_TRUE(settings.WriteValue(L"StatusPath", status_, path, CKVTKeyFile::ScrambledMarker));

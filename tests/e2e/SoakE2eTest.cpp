@@ -129,12 +129,9 @@ protected:
             },
             60000, 0);
         SetTesters("lamp none");
-        if (!recorded)
-            ++visits.unrecorded;
-        else if (red)
-            ++visits.refused;
-        else
-            ++visits.admitted;
+        if (!recorded) ++visits.unrecorded;
+        else if (red) ++visits.refused;
+        else ++visits.admitted;
     }
 
     // An unknown card leaves no file behind: its error screen is seen in the work log,
@@ -150,14 +147,12 @@ protected:
                 return Occurrences(ReadUtf16File(log_), notFound) > before;
             },
             60000, 1000);
-        if (shown)
-            ++visits.unknown;
-        else
-            ++visits.unrecorded;
+        if (shown) ++visits.unknown;
+        else ++visits.unrecorded;
     }
 
     Sample Take(ULONGLONG start, const Visits& visits) const {
-        Sample s{(::GetTickCount64() - start) / 1000, HandleCount(kiosk_.Id()), 0, cameraArea_->connections,
+        Sample s{(::GetTickCount64() - start) / 1000,    HandleCount(kiosk_.Id()), 0,  cameraArea_->connections,
                  CommittedPrivateBytes(kiosk_.Handle()), ThreadCount(kiosk_.Id()), {}, visits};
         for (const auto& [handle, count] : HandleCountsByName(kiosk_.Id()))
             if (IsDeviceEnumeratorKey(handle)) s.enumeratorKeys += count;
@@ -167,8 +162,8 @@ protected:
 
     static void PrintHeading() {
         std::printf("%7s %7s %6s %6s %6s %9s %7s %5s %7s %6s %8s %6s %8s %7s %7s\n", "seconds", "handles", "wineDS",
-                    "graphs", "own", "privateMB", "threads", "gdi", "gdiMade", "gdi+", "gdi+Made", "visits",
-                    "admitted", "refused", "unknown");
+                    "graphs", "own", "privateMB", "threads", "gdi", "gdiMade", "gdi+", "gdi+Made", "visits", "admitted",
+                    "refused", "unknown");
     }
     static void Print(const Sample& s) {
         std::printf("%7llu %7ld %6ld %6ld %6ld %9.2f %7ld %5ld %7ld %6ld %8ld %6u %8u %7u %7u\n", s.secondsIn,
@@ -222,8 +217,8 @@ TEST_F(KioskSoak, HandlesMemoryThreadsAndDrawingObjectsStayFlat) {
         // Kept for the reader: the fixture wipes the program folder with the log in it.
         const std::wstring kept = BinFolder() + L"\\kiosk-soak-ended.log";
         ::CopyFileW(log_.c_str(), kept.c_str(), FALSE);
-        FAIL() << "the kiosk ended during the run with exit code " << kiosk_.ExitCode() << " after "
-               << visits.made << " visits; its work log is kept as " << WideToUtf8(kept);
+        FAIL() << "the kiosk ended during the run with exit code " << kiosk_.ExitCode() << " after " << visits.made
+               << " visits; its work log is kept as " << WideToUtf8(kept);
     }
     samples.push_back(Take(start, visits));
     Print(samples.back());
@@ -243,10 +238,11 @@ TEST_F(KioskSoak, HandlesMemoryThreadsAndDrawingObjectsStayFlat) {
     const size_t admitted = Occurrences(log, L"RESULT = ADMITTED\r\n");
     const size_t refused = Occurrences(log, L"RESULT = NOT ADMITTED\r\n");
     const size_t notFound = Occurrences(log, L"Card ID not found\r\n");
-    std::printf("visits %u: admitted %u, not admitted %u, unknown cards %u, not recorded %u; the work log: "
-                "%zu admitted, %zu not admitted, %zu not found, %zu saved\n",
-                visits.made, visits.admitted, visits.refused, visits.unknown, visits.unrecorded, admitted, refused,
-                notFound, Occurrences(log, L"Test data successfully saved to patient.profile.\r\n"));
+    std::printf(
+        "visits %u: admitted %u, not admitted %u, unknown cards %u, not recorded %u; the work log: "
+        "%zu admitted, %zu not admitted, %zu not found, %zu saved\n",
+        visits.made, visits.admitted, visits.refused, visits.unknown, visits.unrecorded, admitted, refused, notFound,
+        Occurrences(log, L"Test data successfully saved to patient.profile.\r\n"));
 
     EXPECT_EQ(visits.unrecorded, 0u) << "every visit came to its result";
     EXPECT_EQ(admitted, visits.admitted);
@@ -263,11 +259,11 @@ TEST_F(KioskSoak, HandlesMemoryThreadsAndDrawingObjectsStayFlat) {
     const Floor early = FloorOf(warm, warm + quarter), late = FloorOf(samples.end() - quarter, samples.end());
     ASSERT_GT(early.handles, 0) << "the system's handle table was not readable";
     ASSERT_GT(samples.back().objects.gdiplusMade, 0) << "the kiosk published no object counts";
-    std::printf("floors after warm-up (%llu s) -> last quarter: own handles %ld -> %ld, private %.2f -> %.2f MB, "
-                "threads %ld -> %ld, GDI %ld -> %ld, GDI+ %ld -> %ld\n",
-                warm->secondsIn, early.handles, late.handles, early.privateBytes / 1048576.0,
-                late.privateBytes / 1048576.0, early.threads, late.threads, early.gdi, late.gdi, early.gdiplus,
-                late.gdiplus);
+    std::printf(
+        "floors after warm-up (%llu s) -> last quarter: own handles %ld -> %ld, private %.2f -> %.2f MB, "
+        "threads %ld -> %ld, GDI %ld -> %ld, GDI+ %ld -> %ld\n",
+        warm->secondsIn, early.handles, late.handles, early.privateBytes / 1048576.0, late.privateBytes / 1048576.0,
+        early.threads, late.threads, early.gdi, late.gdi, early.gdiplus, late.gdiplus);
     EXPECT_LE(late.handles, early.handles + 20) << "handles, less those Wine's DirectShow keeps";
     EXPECT_LE(late.privateBytes, early.privateBytes + 6ull * 1024 * 1024) << "committed private memory";
     EXPECT_LE(late.threads, early.threads + 2) << "threads";

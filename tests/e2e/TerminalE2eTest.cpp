@@ -158,10 +158,14 @@ constexpr uint32_t kScrambled = CKVTKeyFile::ScrambledMarker;
 INSTANTIATE_TEST_SUITE_P(
     Cases, TerminalLogging,
     ::testing::Values(
-        LoggingCase{"SwitchOverridesFalse", Settings{{L"UseLogFile", L"false"}}, kPlain, L"/logging", true,
+        LoggingCase{"SwitchOverridesFalse",
+                    Settings{{L"UseLogFile", L"false"}},
+                    kPlain,
+                    L"/logging",
+                    true,
                     {kNotFound, kRuntime}},
-        LoggingCase{"UpperCaseTrueScrambled", Settings{{L"UseLogFile", L"TRUE"}}, kScrambled, L"", true,
-                    {kNotFound, kRuntime}},
+        LoggingCase{
+            "UpperCaseTrueScrambled", Settings{{L"UseLogFile", L"TRUE"}}, kScrambled, L"", true, {kNotFound, kRuntime}},
         LoggingCase{"TruePlain", Settings{{L"UseLogFile", L"true"}}, kPlain, L"", true, {kNotFound, kRuntime}},
         LoggingCase{"FalseScrambled", Settings{{L"UseLogFile", L"false"}}, kScrambled, L"", false, {}},
         LoggingCase{"OtherValue", Settings{{L"UseLogFile", L"1"}}, kScrambled, L"", false, {}},
@@ -170,13 +174,19 @@ INSTANTIATE_TEST_SUITE_P(
         LoggingCase{"SwitchInCapitals", std::nullopt, kScrambled, L"/LOGGING", false, {}},
         LoggingCase{"UpdatesWithEmptyPath",
                     Settings{{L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"true"}, {L"LocalUpdatesPath", L""}},
-                    kScrambled, L"", true, {kNotFound, kRuntime}},
-        LoggingCase{"UpdatesFindNothing",
-                    Settings{{L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"True"},
-                             {L"LocalUpdatesPath", L"C:\\no-updates-here"}},
-                    kPlain, L"", true,
-                    {L"Checking new version...", L"The update folder cannot be reached: C:\\no-updates-here", kNotFound,
-                     kRuntime}}),
+                    kScrambled,
+                    L"",
+                    true,
+                    {kNotFound, kRuntime}},
+        LoggingCase{
+            "UpdatesFindNothing",
+            Settings{
+                {L"UseLogFile", L"true"}, {L"UseLocalUpdates", L"True"}, {L"LocalUpdatesPath", L"C:\\no-updates-here"}},
+            kPlain,
+            L"",
+            true,
+            {L"Checking new version...", L"The update folder cannot be reached: C:\\no-updates-here", kNotFound,
+             kRuntime}}),
     [](const ::testing::TestParamInfo<LoggingCase>& info) { return std::string(info.param.name); });
 
 struct RunModeCase {
@@ -208,7 +218,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TerminalRunMode,
                                            RunModeCase{"NoSwitch", L"", true, false},
                                            RunModeCase{"SetupInCapitals", L"/SETUP", false, false},
                                            RunModeCase{"SetupInsideAWord", L"x/setupx", false, true}),
-                         [](const ::testing::TestParamInfo<RunModeCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<RunModeCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 size_t Count(const std::wstring& text, const std::wstring& part) {
     size_t count = 0;

@@ -202,10 +202,10 @@ protected:
         EXPECT_TRUE(holder_.Start(BinFolder() + L"\\database_test_holder.exe", {Profile(employee)}));
         EXPECT_TRUE(WaitForFile(Profile(employee) + L".held", 20000));
         SetTesters(lamp);
-        EXPECT_TRUE(LogShows({verdict,
-                              L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
-                              L"Test data queued for a later save.", L"SetActiveMode: ModeShowError",
-                              L"SetActiveState: StateNoConnection"}));
+        EXPECT_TRUE(
+            LogShows({verdict, L"Error writing to patient.profile! All data lost. Abnormal termination of testing.",
+                      L"Test data queued for a later save.", L"SetActiveMode: ModeShowError",
+                      L"SetActiveState: StateNoConnection"}));
         SetTesters("lamp none");
         const std::vector<std::wstring> queued = FilesIn(QueueFolder(), L"*.result");
         EXPECT_EQ(queued.size(), 1u);
@@ -294,8 +294,8 @@ TEST_F(TestFlow, EachVerdictIsSavedWithTheTestsTimeAndShownForTenSeconds) {
         const std::wstring stamp = ProfileValue(Profile(visit.employee), L"EbrodexDate");
         const long long testTime = SecondsOfLogTime(log[testing].message.substr(15));
         ASSERT_GE(testTime, 0) << WideToUtf8(log[testing].message);
-        EXPECT_LE(std::llabs(SecondsOfStamp(stamp) - testTime), 2) << WideToUtf8(stamp) << " against "
-                                                                    << WideToUtf8(log[testing].message);
+        EXPECT_LE(std::llabs(SecondsOfStamp(stamp) - testTime), 2)
+            << WideToUtf8(stamp) << " against " << WideToUtf8(log[testing].message);
         // Timer 6 at 10 s; the log's whole seconds and a busy machine blur it either way.
         const long long shown = log[idle].at - log[verdict].at;
         EXPECT_GE(shown, 9);
@@ -468,8 +468,8 @@ TEST_F(TestFlow, TheSameCardLeftOnTheReaderIsBlockedUntilThePeriodIsZero) {
     const std::wstring second = ProfileValue(Profile(kIvanov), L"EbrodexDate");
     EXPECT_TRUE(IsRecentStamp(second));
     EXPECT_GT(SecondsOfStamp(second), SecondsOfStamp(first));
-    ASSERT_TRUE(LogShows({L"SetActiveState: StateReadAlco", L"RESULT = ADMITTED",
-                          L"Test data successfully saved to patient.profile."}));
+    ASSERT_TRUE(LogShows(
+        {L"SetActiveState: StateReadAlco", L"RESULT = ADMITTED", L"Test data successfully saved to patient.profile."}));
 }
 
 // A result whose profile another program takes after the lookup: the error screen, the
@@ -498,9 +498,10 @@ TEST_F(TestFlow, AResultThatCannotBeSavedIsQueuedAndSavedOnceTheFileIsFree) {
     }
     EXPECT_EQ(modes, (std::vector<std::wstring>{L"SetActiveMode: ModeShowError", L"SetActiveMode: ModeIdle"}))
         << "timer 6 ten seconds after the result does nothing";
-    EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                            [](const LogLine& l) { return l.message == L"Queued test data saved to patient.profile."; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(log.begin(), log.end(),
+                      [](const LogLine& l) { return l.message == L"Queued test data saved to patient.profile."; }),
+        1);
 }
 
 // A queued result whose employee has been tested since on another terminal: the later test

@@ -42,8 +42,8 @@ protected:
         ::CreateDirectoryW(DataFolderPath().c_str(), nullptr);
         updates_ = MakeTempFolder(L"e2e-updates");
         records_ = MakeTempFolder(L"e2e-update-records");
-        ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (updates_ + L"\\installer.exe").c_str(),
-                                FALSE));
+        ASSERT_TRUE(
+            ::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (updates_ + L"\\installer.exe").c_str(), FALSE));
         WriteProfile(updates_ + L"\\ebrodex.lanupdate", {{L"version", L"1.0.1"},
                                                          {L"filename", L"installer.exe"},
                                                          {L"md5", Md5OfFile(updates_ + L"\\installer.exe")}});

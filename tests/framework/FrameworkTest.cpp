@@ -213,16 +213,26 @@ TEST(ScrollSteps, ClampsEveryStepAndIgnoresAShortRange) {
         int track;  // thumb position
         std::optional<int> expected;
     } cases[] = {
-        {30, 0, false, SB_LINEDOWN, 0, 10},      {30, 0, false, SB_LINEUP, 0, 0},
-        {30, 25, false, SB_LINEDOWN, 0, 30},     {30, 10, false, SB_PAGEDOWN, 0, 30},
-        {200, 10, false, SB_PAGEDOWN, 0, 70},    {200, 70, false, SB_PAGEUP, 0, 10},
-        {30, 0, false, SB_THUMBTRACK, 17, 17},   {30, 0, false, SB_THUMBTRACK, 99, 30},
-        {30, 5, false, SB_THUMBPOSITION, 9, none}, {30, 5, false, SB_TOP, 0, none},
-        {30, 5, false, SB_ENDSCROLL, 0, none},   {30, 5, true, -120, 0, 15},
-        {30, 5, true, -1, 0, 15},                {30, 5, true, 480, 0, 0},
-        {30, 25, true, -360, 0, 30},             {30, 5, true, 0, 0, none},
-        {2, 0, false, SB_LINEDOWN, 0, 2},        {1, 0, false, SB_LINEDOWN, 0, none},
-        {1, 0, true, -120, 0, none},             {0, 0, false, SB_THUMBTRACK, 0, none},
+        {30, 0, false, SB_LINEDOWN, 0, 10},
+        {30, 0, false, SB_LINEUP, 0, 0},
+        {30, 25, false, SB_LINEDOWN, 0, 30},
+        {30, 10, false, SB_PAGEDOWN, 0, 30},
+        {200, 10, false, SB_PAGEDOWN, 0, 70},
+        {200, 70, false, SB_PAGEUP, 0, 10},
+        {30, 0, false, SB_THUMBTRACK, 17, 17},
+        {30, 0, false, SB_THUMBTRACK, 99, 30},
+        {30, 5, false, SB_THUMBPOSITION, 9, none},
+        {30, 5, false, SB_TOP, 0, none},
+        {30, 5, false, SB_ENDSCROLL, 0, none},
+        {30, 5, true, -120, 0, 15},
+        {30, 5, true, -1, 0, 15},
+        {30, 5, true, 480, 0, 0},
+        {30, 25, true, -360, 0, 30},
+        {30, 5, true, 0, 0, none},
+        {2, 0, false, SB_LINEDOWN, 0, 2},
+        {1, 0, false, SB_LINEDOWN, 0, none},
+        {1, 0, true, -120, 0, none},
+        {0, 0, false, SB_THUMBTRACK, 0, none},
     };
     for (const auto& c : cases) {
         fw::CScrollSteps steps(c.limit, 10, 60, 10, 2);

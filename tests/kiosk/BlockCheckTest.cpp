@@ -37,7 +37,8 @@ class BlockCheck : public ::testing::TestWithParam<BlockCase> {};
 
 TEST_P(BlockCheck, DecidesAsTheGuardSays) {
     const BlockCase& c = GetParam();
-    EXPECT_EQ(CheckRepeatTest(c.lastTest, c.minutes, Now(c.nowEarlierMs)), c.verdict) << c.lastTest << " / " << c.minutes;
+    EXPECT_EQ(CheckRepeatTest(c.lastTest, c.minutes, Now(c.nowEarlierMs)), c.verdict)
+        << c.lastTest << " / " << c.minutes;
 }
 
 constexpr BlockVerdict Allowed = BlockVerdict::Allowed;

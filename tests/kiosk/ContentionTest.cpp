@@ -93,17 +93,19 @@ class Contention : public ::testing::Test {
 protected:
     void SetUp() override {
         for (long n = 0; n < kEmployees; ++n) {
-            ASSERT_TRUE(WritePatientProfile(database_ / EmployeeFolder(n),
-                                            {{L"Name", L"Сотрудник " + std::to_wstring(n)}, {L"ID", std::to_wstring(n)}}));
+            ASSERT_TRUE(
+                WritePatientProfile(database_ / EmployeeFolder(n),
+                                    {{L"Name", L"Сотрудник " + std::to_wstring(n)}, {L"ID", std::to_wstring(n)}}));
         }
     }
 
     std::wstring Report(const std::wstring& name) const { return reports_ / name; }
 
     bool StartTerminal(TestProcess& process, long terminal, long tests, long generation) {
-        return process.Start(WriterExe(), {L"terminal", database_.path(), Report(L"t" + std::to_wstring(terminal)),
-                                           std::to_wstring(terminal * kEmployeesEach), std::to_wstring(kEmployeesEach),
-                                           std::to_wstring(tests), std::to_wstring(seed_), std::to_wstring(generation)});
+        return process.Start(WriterExe(),
+                             {L"terminal", database_.path(), Report(L"t" + std::to_wstring(terminal)),
+                              std::to_wstring(terminal * kEmployeesEach), std::to_wstring(kEmployeesEach),
+                              std::to_wstring(tests), std::to_wstring(seed_), std::to_wstring(generation)});
     }
     bool StartOther(TestProcess& process, long rounds) {
         return process.Start(WriterExe(), {L"other", database_.path(), Report(L"other"), std::to_wstring(kEmployees),
@@ -217,7 +219,8 @@ TEST_F(Contention, KilledTerminalsTearNothingAndLoseNothingReported) {
         // The last test may have been saved just before its terminal was killed.
         const std::wstring date = ProfileValue(Profile(n), L"EbrodexDate");
         bool dateOfALaterTest = false;
-        for (const auto& [sequence, test] : found->second) dateOfALaterTest |= sequence >= lastSaved && test.stamp == date;
+        for (const auto& [sequence, test] : found->second)
+            dateOfALaterTest |= sequence >= lastSaved && test.stamp == date;
         EXPECT_TRUE(lastSaved < 0 || dateOfALaterTest) << "EbrodexDate " << WideToUtf8(date);
         const std::wstring counter = ProfileValue(Profile(n), L"QuodexUserRestrictQuantity");
         const long count = counter == L"<missing>" ? 0 : std::stol(counter);
@@ -236,9 +239,9 @@ TEST_F(Contention, TwoTerminalsTestingOneEmployeeCountEveryPositive) {
     TestProcess terminals[2];
     for (long t = 0; t < 2; ++t) {
         // Both on the first employee; the generation gives each terminal stamps of its own.
-        ASSERT_TRUE(terminals[t].Start(WriterExe(), {L"terminal", database_.path(), Report(L"t" + std::to_wstring(t)),
-                                                     L"0", L"1", std::to_wstring(kRounds), std::to_wstring(seed_ + t),
-                                                     std::to_wstring(t)}));
+        ASSERT_TRUE(terminals[t].Start(WriterExe(),
+                                       {L"terminal", database_.path(), Report(L"t" + std::to_wstring(t)), L"0", L"1",
+                                        std::to_wstring(kRounds), std::to_wstring(seed_ + t), std::to_wstring(t)}));
     }
     for (auto& terminal : terminals) ASSERT_TRUE(terminal.WaitForExit(kRunTimeoutMs));
     const Reports reports = ReadReports();

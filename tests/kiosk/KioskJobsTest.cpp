@@ -49,7 +49,7 @@ TEST(KioskJobSlot, StoppingDuringAPassReturnsAtOnceAndReleaseWaitsForThePass) {
     EXPECT_LT(MsSince(stopAt), 200) << "closing the window must not wait for the pass";
     EXPECT_TRUE(slot->IsRunning());
 
-    slot.reset();  // the dialog object's destruction
+    slot.reset();                 // the dialog object's destruction
     EXPECT_GE(passes.load(), 2);  // the pass under way was finished
 }
 
@@ -85,9 +85,7 @@ TEST(KioskJobSlot, NoticeToABlockedWindowTimesOutAndTheJobEnds) {
     std::atomic<bool> answered{true};
     CJobSlot slot;
     const auto start = Clock::now();
-    slot.Start([&] {
-        answered = fw::SendNotice(window, WM_BACKGROUNDS_READY);
-    });
+    slot.Start([&] { answered = fw::SendNotice(window, WM_BACKGROUNDS_READY); });
     slot.Wait();  // the window thread waits for the job instead of answering
     const long long waited = MsSince(start);
     EXPECT_FALSE(answered.load());
@@ -230,10 +228,11 @@ TEST(KioskBackgroundJob, ANewRunStopsAndWaitsForTheOneStillGoing) {
         },
         nullptr);
     while (!firstStarted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    job.Start([](CBackgroundJob::List& list, const std::atomic<bool>& stop) {
-        if (!stop.load()) list = {L"fresh.jpg"};
-    },
-              nullptr);
+    job.Start(
+        [](CBackgroundJob::List& list, const std::atomic<bool>& stop) {
+            if (!stop.load()) list = {L"fresh.jpg"};
+        },
+        nullptr);
     EXPECT_TRUE(firstSawStop.load());
     EXPECT_EQ(job.WaitForList(), (CBackgroundJob::List{L"fresh.jpg"}));
 }

@@ -30,9 +30,9 @@ protected:
 TEST_F(KioskMachine, WithoutDatabasesTheStartupEndsInNeedRestartForGood) {
     kiosk.readerOpen = kiosk.testerPresent = true;
     kiosk.machine.Start(false);
-    EXPECT_EQ(kiosk.TakeLog(), (Lines{L"SetActiveMode: ModeInit", L"SetActiveMode: ModeNeedRestart",
-                                      L"SetActiveState: StateNoDatabases",
-                                      L"Database connections are not configured"}));
+    EXPECT_EQ(kiosk.TakeLog(),
+              (Lines{L"SetActiveMode: ModeInit", L"SetActiveMode: ModeNeedRestart", L"SetActiveState: StateNoDatabases",
+                     L"Database connections are not configured"}));
     kiosk.Advance(60000);
     ExpectAt(ModeNeedRestart, StateNoDatabases);
     EXPECT_TRUE(kiosk.TakeLog().empty());
@@ -55,8 +55,8 @@ TEST_F(KioskMachine, DevicesReadyAfterThreeSecondsEndTheStartupThen) {
     kiosk.Advance(1);  // third countdown tick at 3 s
     ExpectAt(ModeIdle, StateIdle);
     EXPECT_EQ(kiosk.machine.InitSecondsLeft(), 27);
-    EXPECT_EQ(kiosk.TakeLog(), (Lines{L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices",
-                                      L"SetActiveState: StateIdle"}));
+    EXPECT_EQ(kiosk.TakeLog(),
+              (Lines{L"SetActiveMode: ModeIdle", L"SetActiveState: StateCheckDevices", L"SetActiveState: StateIdle"}));
     EXPECT_TRUE(kiosk.IsArmed(TimerDeviceState));
 }
 
@@ -133,12 +133,11 @@ TEST_P(KioskErrorScreens, ShowAfterTheHandlerAndReturnToIdleAfterFiveSeconds) {
 
 INSTANTIATE_TEST_SUITE_P(
     States, KioskErrorScreens,
-    ::testing::Values(ErrorScreen{StateNoConnection,
-                                  {L"SetActiveState: StateNoConnection", L"Database connection error"},
-                                  TimerNoConnection},
-                      ErrorScreen{StateUserNotFound, {L"SetActiveState: StateUserNotFound", L"Card ID not found"},
-                                  TimerUserNotFound},
-                      ErrorScreen{StateUserBlocked, {L"SetActiveState: StateUserBlocked"}, TimerUserBlocked}));
+    ::testing::Values(
+        ErrorScreen{
+            StateNoConnection, {L"SetActiveState: StateNoConnection", L"Database connection error"}, TimerNoConnection},
+        ErrorScreen{StateUserNotFound, {L"SetActiveState: StateUserNotFound", L"Card ID not found"}, TimerUserNotFound},
+        ErrorScreen{StateUserBlocked, {L"SetActiveState: StateUserBlocked"}, TimerUserBlocked}));
 
 class KioskBreathTest : public KioskMachine {
 protected:
@@ -184,9 +183,9 @@ TEST_P(KioskVerdicts, LampIsRegisteredAndItsTimerShowsTheResultForTenSeconds) {
     kiosk.Advance(1);
     ExpectAt(ModeResult, v.state);
     EXPECT_FALSE(kiosk.IsArmed(TimerReadAlco));
-    EXPECT_EQ(kiosk.TakeLog(), (Lines{L"SetActiveMode: ModeResult", L"Testing Date = " + LogTimeText(registeredAt),
-                                      v.alcoLine, std::wstring(L"SetActiveState: ") + StateName(v.state),
-                                      v.resultLine}));
+    EXPECT_EQ(kiosk.TakeLog(),
+              (Lines{L"SetActiveMode: ModeResult", L"Testing Date = " + LogTimeText(registeredAt), v.alcoLine,
+                     std::wstring(L"SetActiveState: ") + StateName(v.state), v.resultLine}));
     ASSERT_EQ(kiosk.saved.size(), 1u);
     EXPECT_EQ(kiosk.saved[0].testTime, registeredAt);
     EXPECT_EQ(kiosk.saved[0].alcoholState, AlcoholStateOfLamp(v.lamp));
@@ -196,12 +195,12 @@ TEST_P(KioskVerdicts, LampIsRegisteredAndItsTimerShowsTheResultForTenSeconds) {
     ExpectAt(ModeIdle, StateIdle);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lamps, KioskVerdicts,
-    ::testing::Values(Verdict{LampGreen, TimerLampGreen, StateResultGood,
-                              L"Alco state = 0 [-1 undef, 0 good, 1 bad]", L"RESULT = ADMITTED"},
-                      Verdict{LampRed, TimerLampRed, StateResultDrunk, L"Alco state = 1 [-1 undef, 0 good, 1 bad]",
-                              L"RESULT = NOT ADMITTED"}));
+INSTANTIATE_TEST_SUITE_P(Lamps, KioskVerdicts,
+                         ::testing::Values(Verdict{LampGreen, TimerLampGreen, StateResultGood,
+                                                   L"Alco state = 0 [-1 undef, 0 good, 1 bad]", L"RESULT = ADMITTED"},
+                                           Verdict{LampRed, TimerLampRed, StateResultDrunk,
+                                                   L"Alco state = 1 [-1 undef, 0 good, 1 bad]",
+                                                   L"RESULT = NOT ADMITTED"}));
 
 // The window thread may be busy while the tester worker stores newer readings: the
 // result shown is the one registered, not what the tester says when the timer fires.

@@ -30,8 +30,8 @@ std::wstring HelperExe() { return BinFolder() + L"\\kiosk_result_path_helper.exe
 struct Begun {
     std::wstring stamp;
     bool red = false;
-    bool queued = false;       // registration returned: the entry was written before
-    size_t entryStep = 0;      // runs that report their steps: the step after the entry's rename
+    bool queued = false;   // registration returned: the entry was written before
+    size_t entryStep = 0;  // runs that report their steps: the step after the entry's rename
 };
 
 struct Reported {
@@ -69,7 +69,8 @@ protected:
         WipeFolder(root_.path());
         ::CreateDirectoryW(root_.path().c_str(), nullptr);
         ::CreateDirectoryW(Data().c_str(), nullptr);
-        ASSERT_TRUE(WritePatientProfile(Employee(), {{L"Name", L"Иванов Иван"}, {L"QuodexUserRestrictQuantity", L"4"}}));
+        ASSERT_TRUE(
+            WritePatientProfile(Employee(), {{L"Name", L"Иванов Иван"}, {L"QuodexUserRestrictQuantity", L"4"}}));
         ::DeleteFileW(report_.c_str());
     }
     std::wstring Database() const { return root_ / L"db"; }
@@ -95,8 +96,9 @@ protected:
         long reds = 0;
         std::wstring newest, newestRed;
         const auto later = [](const std::wstring& a, const std::wstring& b) {
-            return a.empty() || a == L"<missing>" || a.substr(4, 4) + a.substr(2, 2) + a.substr(0, 2) + a.substr(8) <
-                                    b.substr(4, 4) + b.substr(2, 2) + b.substr(0, 2) + b.substr(8);
+            return a.empty() || a == L"<missing>" ||
+                   a.substr(4, 4) + a.substr(2, 2) + a.substr(0, 2) + a.substr(8) <
+                       b.substr(4, 4) + b.substr(2, 2) + b.substr(0, 2) + b.substr(8);
         };
         for (const Begun& test : sure) {
             SCOPED_TRACE(WideToUtf8(test.stamp));

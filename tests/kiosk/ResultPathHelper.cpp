@@ -69,8 +69,7 @@ int Record(const std::wstring& database, const std::wstring& data, long generati
         const std::wstring blocker = database + L"\\e0\\" + stamp + L".ebrodex.png";
         if (kind == 2) ::CreateDirectoryW(blocker.c_str(), nullptr);
         fw::UniqueFile held;
-        if (kind != 0)
-            held.reset(::CreateFileW(profile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        if (kind != 0) held.reset(::CreateFileW(profile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         report.Line(fw::Format(L"begin %ld %s %s", t, stamp.c_str(), record.Refuses() ? L"R" : L"G"));
         recorder.BeginTest();
         if (!recorder.RegisterAlcoData(record.Refuses() ? LampRed : LampGreen, record)) return 4;

@@ -221,7 +221,8 @@ TEST_F(TestRecorderTest, APhotoTheFolderCannotTakeIsKeptForTheQueue) {
     recorder_.SetPhotoKeepFolder(keep);
     recorder_.BeginTest();
     ASSERT_TRUE(recorder_.RegisterAlcoData(LampGreen, kGreen));
-    EXPECT_EQ(TakeLog(), (Lines{L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued"}));
+    EXPECT_EQ(TakeLog(),
+              (Lines{L"RegisterAlcoData", L"RegisterAlcoData: the photo could not be written, it is queued"}));
     EXPECT_EQ(recorder_.KeptPhoto(), keep + L"\\" + kStamp + L".ebrodex.png");
     EXPECT_EQ(recorder_.Dates().ebrodexDate, kStamp);
     {

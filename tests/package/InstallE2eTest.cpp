@@ -215,7 +215,8 @@ TEST(Installer, UpdateThroughTheNetworkFolderReplacesTheProgramAndRestartsTheKio
     EXPECT_EQ(RegistryText(HKEY_LOCAL_MACHINE, L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ebrodex",
                            L"DisplayVersion"),
               EBX_NEXT_VERSION);
-    EXPECT_TRUE(WaitForFileContaining(log, L"Update to version " + std::wstring(EBX_NEXT_VERSION) + L" installed.", 1000));
+    EXPECT_TRUE(
+        WaitForFileContaining(log, L"Update to version " + std::wstring(EBX_NEXT_VERSION) + L" installed.", 1000));
     CloseTerminal(kiosk);
 }
 
@@ -389,7 +390,8 @@ TEST(Installer, AFailedUpdateLeavesTheZipTerminalRunningWithoutASecondHandOver) 
         }
         for (size_t i = 0; i < kProgramFiles.size(); ++i) {
             const std::wstring path = zipFolder + L"\\" + kProgramFiles[i];
-            EXPECT_TRUE(ReadFileBytes(path) == before[i]) << WideToUtf8(kProgramFiles[i]) << " is not the old program's";
+            EXPECT_TRUE(ReadFileBytes(path) == before[i])
+                << WideToUtf8(kProgramFiles[i]) << " is not the old program's";
             EXPECT_FALSE(FileExists(path + L".new")) << WideToUtf8(kProgramFiles[i]);
             EXPECT_FALSE(FileExists(path + L".old")) << WideToUtf8(kProgramFiles[i]);
         }

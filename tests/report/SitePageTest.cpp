@@ -46,14 +46,20 @@ TEST(SitePage, ATerminalIsDownAfterThreeMinutesUnseenAndWarnedOfWhatIsMissing) {
          {}},
         {"unreadable time", [](TerminalStatus& s) { s.lastSeenUtc = L"yesterday"; }, TerminalHealth::Down, {}},
         {"ended", [](TerminalStatus& s) { s.mode = TerminalMode::Ended; }, TerminalHealth::Ended, {}},
-        {"setup mode, devices unknown", [](TerminalStatus& s) {
+        {"setup mode, devices unknown",
+         [](TerminalStatus& s) {
              s.mode = TerminalMode::Setup;
              s.readerPresent = s.testerPresent = false;
-         }, TerminalHealth::Warning, {L"режим настройки"}},
-        {"setup mode gone quiet", [](TerminalStatus& s) {
+         },
+         TerminalHealth::Warning,
+         {L"режим настройки"}},
+        {"setup mode gone quiet",
+         [](TerminalStatus& s) {
              s.mode = TerminalMode::Setup;
              s.lastSeenUtc = L"2026-12-25T06:00:00Z";
-         }, TerminalHealth::Down, {L"режим настройки"}},
+         },
+         TerminalHealth::Down,
+         {L"режим настройки"}},
         {"no reader",
          [](TerminalStatus& s) { s.readerPresent = false; },
          TerminalHealth::Warning,

@@ -17,8 +17,7 @@ TEST(ProcessWatch, WaitsOnTheProcessOpenedAtTheStartNotOnALaterOwnerOfItsId) {
         EXPECT_EQ(id, 4242u);
         HANDLE source = ++opens == 1 ? watched.get() : stranger.get();
         HANDLE copy = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), source, ::GetCurrentProcess(), &copy, 0, FALSE,
-                          DUPLICATE_SAME_ACCESS);
+        ::DuplicateHandle(::GetCurrentProcess(), source, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS);
         return copy;
     };
     const CProcessWatch watch(4242, open);

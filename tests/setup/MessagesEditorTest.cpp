@@ -76,7 +76,8 @@ TEST_F(MessagesEditorTest, RowsCopyTheHiddenTemplatesOneRowStepApart) {
         EXPECT_TRUE(::EqualRect(&e, &edit)) << i;
         EXPECT_EQ(Style(Edit(i)), Style(Item(IDC_MESSAGE_EDIT_TEMPLATE)) | WS_VISIBLE) << i;
         EXPECT_EQ(Style(rowLabel), Style(Item(IDC_MESSAGE_LABEL_TEMPLATE)) | WS_VISIBLE) << i;
-        EXPECT_EQ(::GetWindowLongW(Edit(i), GWL_EXSTYLE), ::GetWindowLongW(Item(IDC_MESSAGE_EDIT_TEMPLATE), GWL_EXSTYLE));
+        EXPECT_EQ(::GetWindowLongW(Edit(i), GWL_EXSTYLE),
+                  ::GetWindowLongW(Item(IDC_MESSAGE_EDIT_TEMPLATE), GWL_EXSTYLE));
         // The template's rectangle given to the edit, which takes its own margins off its
         // sides and rounds the bottom down to whole lines of its font.
         const RECT f = fw::CEdit::FormattingRectOf(Edit(i));
@@ -355,7 +356,8 @@ TEST(EditedMessages, AppearOnTheKioskScreensAfterTheNextLoad) {
     ASSERT_TRUE(holder.CreateHidden(nullptr));
     const screen::ScreenMessages shown{holder.MessageIdle(), holder.MessageResultGood(), holder.MessageResultBad()};
     const screen::ScreenMessages expected{edited.messageIdle, edited.messageResultGood, edited.messageResultBad};
-    const screen::ScreenMessages defaults{TerminalMessageDefault(MessageIdle), TerminalMessageDefault(MessageResultGood),
+    const screen::ScreenMessages defaults{TerminalMessageDefault(MessageIdle),
+                                          TerminalMessageDefault(MessageResultGood),
                                           TerminalMessageDefault(MessageResultBad)};
     const auto render = [](TerminalState state, const screen::ScreenMessages& messages) {
         EmployeeInfo employee;

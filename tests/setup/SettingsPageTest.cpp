@@ -91,10 +91,8 @@ TEST_F(SettingsPageTest, BlockTimeSelectsItsChoiceAndFillsTheMinutes) {
         const wchar_t* minutes;
         const wchar_t* rewritten;
     } cases[] = {
-        {L"30", IDC_BLOCK_STANDARD, L"30", L"30"},
-        {L"0", IDC_BLOCK_NONE, L"0", L"0"},
-        {L"45", IDC_BLOCK_CUSTOM, L"45", L"45"},
-        {L"abc", IDC_BLOCK_NONE, L"0", L"0"},
+        {L"30", IDC_BLOCK_STANDARD, L"30", L"30"},   {L"0", IDC_BLOCK_NONE, L"0", L"0"},
+        {L"45", IDC_BLOCK_CUSTOM, L"45", L"45"},     {L"abc", IDC_BLOCK_NONE, L"0", L"0"},
         {nullptr, IDC_BLOCK_STANDARD, L"30", L"30"},
     };
     for (const auto& c : cases) {
@@ -176,10 +174,10 @@ TEST_F(SettingsPageTest, CheckBoxesWriteTheirSwitchesAndTheGlobalFolderDisablesT
     dialog.Type(IDC_BACKGROUNDS_PATH, L"E:\\pictures");
     EXPECT_EQ(Value(L"BackgroundsPath"), L"E:\\pictures");
 
-    const int local[] = {IDC_BLOCK_STANDARD, IDC_BLOCK_NONE,      IDC_BLOCK_CUSTOM,    IDC_BLOCK_MINUTES,
-                         IDC_BACKGROUNDS_PATH, IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE,
-                         IDC_REMOVE_DATABASE, IDC_MOVE_UP,         IDC_MOVE_DOWN,       IDC_USE_LOCAL_UPDATES,
-                         IDC_USE_LOG_FILE,    IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES,
+    const int local[] = {IDC_BLOCK_STANDARD, IDC_BLOCK_NONE, IDC_BLOCK_CUSTOM, IDC_BLOCK_MINUTES, IDC_BACKGROUNDS_PATH,
+                         IDC_BROWSE_BACKGROUNDS, IDC_CONNECTION_LIST, IDC_ADD_DATABASE, IDC_REMOVE_DATABASE,
+                         IDC_MOVE_UP, IDC_MOVE_DOWN, IDC_USE_LOCAL_UPDATES, IDC_USE_LOG_FILE, IDC_LOCAL_UPDATES_PATH,
+                         IDC_BROWSE_LOCAL_UPDATES,
                          // The messages come from the global folder too: its next adoption
                          // would replace whatever the editor stored locally.
                          IDC_TERMINAL_MESSAGES};
@@ -235,9 +233,9 @@ TEST_F(SettingsPageTest, BrowseButtonsAskWithTheirPromptsAndShowTheChoice) {
     ASSERT_TRUE(dialog.Click(IDC_BROWSE_SETUP_PATH));
     EXPECT_EQ(Value(L"SetupPath"), L"\\\\srv\\global");
     EXPECT_EQ(dialog.settingsFolderPrompts,
-              (std::vector<std::wstring>{L"Выбор папки с фоновыми изображениями", L"Выбор папки с фоновыми изображениями",
-                                         L"Выбор папки с обновлениями ПО терминала",
-                                         L"Выбор папки с глобальными настройками"}));
+              (std::vector<std::wstring>{
+                  L"Выбор папки с фоновыми изображениями", L"Выбор папки с фоновыми изображениями",
+                  L"Выбор папки с обновлениями ПО терминала", L"Выбор папки с глобальными настройками"}));
 }
 
 TEST_F(SettingsPageTest, CloseWithAGlobalFolderStaysOpenUntilTheFolderCanBeAdopted) {
@@ -324,8 +322,8 @@ TEST_F(SettingsPageTest, TheStatusFolderAndTheAlertAddressAreWrittenAndFollowThe
     // The global folder's file brings both to the terminal.
     const std::wstring global = folders_.scratch();
     WriteProfile(global + L"\\terminal.profile", {{L"UseSetupPath", L"true"},
-                                                   {L"StatusPath", L"\\\\srv\\central"},
-                                                   {L"AlertUrl", L"https://supervisor.example/alerts"}});
+                                                  {L"StatusPath", L"\\\\srv\\central"},
+                                                  {L"AlertUrl", L"https://supervisor.example/alerts"}});
     WriteSettings({{L"UseSetupPath", L"true"}, {L"SetupPath", global}});
     TestSetupDialog& holder = OpenHidden();
     EXPECT_EQ(holder.Settings().statusPath, L"\\\\srv\\central");
@@ -336,12 +334,28 @@ TEST_F(SettingsPageTest, TheStatusFolderAndTheAlertAddressAreWrittenAndFollowThe
 TEST_F(SettingsPageTest, TabOrderRunsTopToBottomAndLeftToRight) {
     WriteSettings({{L"UserBlockTime", L"0"}});
     TestSetupDialog& dialog = Open();
-    const int expected[] = {IDC_USE_SETUP_PATH,     IDC_SETUP_PATH,         IDC_BROWSE_SETUP_PATH, IDC_BLOCK_NONE,
-                            IDC_BLOCK_MINUTES,      IDC_CONNECTION_LIST,
-                            IDC_ADD_DATABASE,       IDC_REMOVE_DATABASE,    IDC_MOVE_UP,           IDC_MOVE_DOWN,
-                            IDC_BACKGROUNDS_PATH,   IDC_BROWSE_BACKGROUNDS, IDC_TERMINAL_MESSAGES, IDC_USE_LOCAL_UPDATES,
-                            IDC_LOCAL_UPDATES_PATH, IDC_BROWSE_LOCAL_UPDATES, IDC_USE_LOG_FILE,    IDC_HELP_DOCUMENT,
-                            IDCANCEL,               IDC_STATUS_PATH,        IDC_BROWSE_STATUS_PATH, IDC_ALERT_URL};
+    const int expected[] = {IDC_USE_SETUP_PATH,
+                            IDC_SETUP_PATH,
+                            IDC_BROWSE_SETUP_PATH,
+                            IDC_BLOCK_NONE,
+                            IDC_BLOCK_MINUTES,
+                            IDC_CONNECTION_LIST,
+                            IDC_ADD_DATABASE,
+                            IDC_REMOVE_DATABASE,
+                            IDC_MOVE_UP,
+                            IDC_MOVE_DOWN,
+                            IDC_BACKGROUNDS_PATH,
+                            IDC_BROWSE_BACKGROUNDS,
+                            IDC_TERMINAL_MESSAGES,
+                            IDC_USE_LOCAL_UPDATES,
+                            IDC_LOCAL_UPDATES_PATH,
+                            IDC_BROWSE_LOCAL_UPDATES,
+                            IDC_USE_LOG_FILE,
+                            IDC_HELP_DOCUMENT,
+                            IDCANCEL,
+                            IDC_STATUS_PATH,
+                            IDC_BROWSE_STATUS_PATH,
+                            IDC_ALERT_URL};
     std::vector<int> order;
     for (HWND child = ::GetWindow(dialog.Hwnd(), GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
         if (::GetWindowLongW(child, GWL_STYLE) & WS_TABSTOP) order.push_back(::GetDlgCtrlID(child));
@@ -393,9 +407,7 @@ protected:
         return [this, id] { return ClickItem(editor_, id); };
     }
     HWND FindPage() const { return ::FindWindowExW(editor_, nullptr, L"#32770", nullptr); }
-    std::wstring Shown(int index) const {
-        return fw::GetItemText(FindPage(), IDC_MESSAGE_EDIT_FIRST + index);
-    }
+    std::wstring Shown(int index) const { return fw::GetItemText(FindPage(), IDC_MESSAGE_EDIT_FIRST + index); }
 };
 
 TEST_F(MessagesFromThePage, OkStoresTheEditedTextsScrambledAndCancelNothing) {

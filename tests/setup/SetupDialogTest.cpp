@@ -66,8 +66,11 @@ TEST_F(SetupDialogTest, TemplateListAndCaption) {
     const struct {
         int id;
         const wchar_t* text;
-    } buttons[] = {{IDCANCEL, L"Закрыть"}, {IDC_ADD_DATABASE, L"Добавить БД"}, {IDC_REMOVE_DATABASE, L"Удалить БД"},
-                   {IDC_MOVE_UP, L"Вверх"},  {IDC_MOVE_DOWN, L"Вниз"}};
+    } buttons[] = {{IDCANCEL, L"Закрыть"},
+                   {IDC_ADD_DATABASE, L"Добавить БД"},
+                   {IDC_REMOVE_DATABASE, L"Удалить БД"},
+                   {IDC_MOVE_UP, L"Вверх"},
+                   {IDC_MOVE_DOWN, L"Вниз"}};
     for (const auto& b : buttons) EXPECT_EQ(fw::GetItemText(dialog.Hwnd(), b.id), b.text) << b.id;
 
     HWND list = dialog.GetDlgItem(IDC_CONNECTION_LIST);
@@ -230,7 +233,8 @@ TEST_F(SetupDialogTest, RemoveAsksAndDeletesTheConnectionFilesOnYes) {
 }
 
 TEST_F(SetupDialogTest, UpAndDownMoveTheRecordAndEndsWriteNothing) {
-    for (const wchar_t* id : {L"00000001", L"00000002", L"00000003"}) folders_.AddConnectionFile(id, L"C:\\" + std::wstring(id));
+    for (const wchar_t* id : {L"00000001", L"00000002", L"00000003"})
+        folders_.AddConnectionFile(id, L"C:\\" + std::wstring(id));
     folders_.WriteList({{L"1", L"00000001"}, {L"2", L"00000002"}, {L"3", L"00000003"}});
     TestSetupDialog& dialog = Open();
     fw::CListViewCtrl list(dialog.GetDlgItem(IDC_CONNECTION_LIST));
@@ -334,10 +338,10 @@ TEST_F(SetupDialogTest, HiddenHolderKeepsLoadedIndexesAcrossReloads) {
 
     {
         // A load now would fail on the held local copies and leave the indexes empty.
-        fw::UniqueFile held1(::CreateFileW(DataFile(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
-        fw::UniqueFile held2(::CreateFileW(DataFile(L"00000002.$id").c_str(), GENERIC_READ, 0, nullptr,
-                                           OPEN_EXISTING, 0, nullptr));
+        fw::UniqueFile held1(
+            ::CreateFileW(DataFile(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        fw::UniqueFile held2(
+            ::CreateFileW(DataFile(L"00000002.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(held1 && held2);
         for (int round = 0; round < 3; ++round) {
             holder.LoadSettings();

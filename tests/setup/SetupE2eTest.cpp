@@ -52,8 +52,8 @@ protected:
 
     // A database of two employees: folders and profiles, indexed by the command-line tool.
     void MakeDatabase(const std::wstring& folder) {
-        ASSERT_TRUE(WriteSampleDatabase(folder, {{L"Shop\\Ivanov", L"Ivanov", L"1", L"1A2B3C"},
-                                                 {L"Shop\\Petrov", L"Petrov", L"2", L"012,34567"}}));
+        ASSERT_TRUE(WriteSampleDatabase(
+            folder, {{L"Shop\\Ivanov", L"Ivanov", L"1", L"1A2B3C"}, {L"Shop\\Petrov", L"Petrov", L"2", L"012,34567"}}));
         ASSERT_TRUE(::DeleteFileW((folder + L"\\database.$id").c_str()));
         TestProcess tool;
         ASSERT_TRUE(tool.Start(program_ + L"\\EbrodexIndexer.exe", {folder}));

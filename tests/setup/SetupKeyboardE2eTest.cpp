@@ -64,8 +64,8 @@ protected:
     }
     void WriteMessages() const {
         EXPECT_TRUE(WriteProfileKeys(Settings(), {{L"EbrodexMessageIdle", kIdle},
-                               {L"EbrodexMessageResultGood", kGood},
-                               {L"EbrodexMessageResultBad", kBad}}));
+                                                  {L"EbrodexMessageResultGood", kGood},
+                                                  {L"EbrodexMessageResultBad", kBad}}));
     }
 
     HWND OpenSetup() {
@@ -197,7 +197,6 @@ TEST_F(SetupInputE2e, EnterMakesTheCloseCheckOfTheGlobalFolder) {
     ASSERT_TRUE(WaitForValue(L"UseSetupPath", L"false"));
     ASSERT_TRUE(DialogDriver::PressKey(dialog, VK_RETURN));
     EXPECT_TRUE(process_.WaitForExit(kWindowMs)) << "local settings: Enter closes";
-
 }
 
 // A first adoption of the global folder that fails half way must not leave a card-index
@@ -333,12 +332,24 @@ TEST_F(SetupInputE2e, TheSettingsPageAtTheKeyboard) {
         EXPECT_EQ(AllValues(), expected) << "Tab changes nothing, step " << step;
         if (focus == first) break;
     }
-    const std::vector<int> order = {IDC_USE_SETUP_PATH,     IDC_BLOCK_CUSTOM,     IDC_BLOCK_MINUTES,
-                                    IDC_CONNECTION_LIST,    IDC_ADD_DATABASE,     IDC_REMOVE_DATABASE,
-                                    IDC_MOVE_UP,            IDC_MOVE_DOWN,        IDC_BACKGROUNDS_PATH,
-                                    IDC_BROWSE_BACKGROUNDS, IDC_TERMINAL_MESSAGES, IDC_USE_LOCAL_UPDATES,
-                                    IDC_USE_LOG_FILE,       IDC_HELP_DOCUMENT,    IDCANCEL,
-                                    IDC_STATUS_PATH,        IDC_BROWSE_STATUS_PATH, IDC_ALERT_URL};
+    const std::vector<int> order = {IDC_USE_SETUP_PATH,
+                                    IDC_BLOCK_CUSTOM,
+                                    IDC_BLOCK_MINUTES,
+                                    IDC_CONNECTION_LIST,
+                                    IDC_ADD_DATABASE,
+                                    IDC_REMOVE_DATABASE,
+                                    IDC_MOVE_UP,
+                                    IDC_MOVE_DOWN,
+                                    IDC_BACKGROUNDS_PATH,
+                                    IDC_BROWSE_BACKGROUNDS,
+                                    IDC_TERMINAL_MESSAGES,
+                                    IDC_USE_LOCAL_UPDATES,
+                                    IDC_USE_LOG_FILE,
+                                    IDC_HELP_DOCUMENT,
+                                    IDCANCEL,
+                                    IDC_STATUS_PATH,
+                                    IDC_BROWSE_STATUS_PATH,
+                                    IDC_ALERT_URL};
     EXPECT_EQ(visited, order) << "every enabled control once, top to bottom";
 
     auto tabTo = [&](int id) { return TabTo(dialog, ::GetDlgItem(dialog, id)); };
@@ -389,8 +400,8 @@ TEST_F(SetupInputE2e, TheMessagesEditorAtTheKeyboard) {
         focus = DialogDriver::Focus(editor);
         EXPECT_EQ(AllValues(), before) << step;
     }
-    EXPECT_EQ(visited, (std::vector<int>{IDC_MESSAGE_EDIT_FIRST, IDC_MESSAGE_EDIT_FIRST + 1,
-                                         IDC_MESSAGE_EDIT_FIRST + 2, IDC_RESET_MESSAGES, IDCANCEL, IDOK}));
+    EXPECT_EQ(visited, (std::vector<int>{IDC_MESSAGE_EDIT_FIRST, IDC_MESSAGE_EDIT_FIRST + 1, IDC_MESSAGE_EDIT_FIRST + 2,
+                                         IDC_RESET_MESSAGES, IDCANCEL, IDOK}));
     EXPECT_EQ(::GetDlgCtrlID(focus), IDC_MESSAGE_EDIT_FIRST) << "and round again";
     const std::wstring shown[] = {kIdle, kGood, kBad};
     for (int i = 0; i < 3; ++i) EXPECT_EQ(DialogDriver::Text(page, IDC_MESSAGE_EDIT_FIRST + i), shown[i]) << i;

@@ -124,9 +124,7 @@ std::wstring TestSetupDialog::Cell(int item, int column) const {
 
 int TestSetupDialog::Count() const { return fw::CListViewCtrl(GetDlgItem(IDC_CONNECTION_LIST)).GetItemCount(); }
 
-int TestSetupDialog::Selected() const {
-    return fw::CListViewCtrl(GetDlgItem(IDC_CONNECTION_LIST)).GetSelectedIndex();
-}
+int TestSetupDialog::Selected() const { return fw::CListViewCtrl(GetDlgItem(IDC_CONNECTION_LIST)).GetSelectedIndex(); }
 
 std::vector<std::wstring> TestSetupDialog::Names() const {
     std::vector<std::wstring> names;

@@ -34,8 +34,7 @@ TEST_F(TerminalSettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_FALSE(settings.useLocalUpdates);
     EXPECT_EQ(settings.localUpdatesPath, L"");
     EXPECT_FALSE(settings.useLogFile);
-    EXPECT_EQ(settings.messageIdle,
-              L"ЕСЛИ У ВАС НЕТ ЖАЛОБ НА САМОЧУВСТВИЕ\r\nПОДНЕСИТЕ СМАРТ-КАРТУ К СКАНЕРУ");
+    EXPECT_EQ(settings.messageIdle, L"ЕСЛИ У ВАС НЕТ ЖАЛОБ НА САМОЧУВСТВИЕ\r\nПОДНЕСИТЕ СМАРТ-КАРТУ К СКАНЕРУ");
     EXPECT_EQ(settings.messageResultGood,
               L"ТЕСТ НА АЛКОГОЛЬ ПРОЙДЕН УСПЕШНО\r\n\r\nДЛЯ ДАЛЬНЕЙШЕГО ОБСЛЕДОВАНИЯ ПРОЙДИТЕ\r\nТЕСТ "
               L"ФУНКЦИОНАЛЬНОГО СОСТОЯНИЯ");
@@ -46,15 +45,16 @@ TEST_F(TerminalSettingsTest, MissingFileGivesEveryDefault) {
 }
 
 TEST_F(TerminalSettingsTest, ReadsEveryKey) {
-    WriteProfile(Settings(), {{L"SetupPath", L"\\\\srv\\global"},
-                              {L"BackgroundsPath", L"D:\\Фоны"},
-                              {L"UseLocalUpdates", L"TRUE"},
-                              {L"LocalUpdatesPath", L"\\\\srv\\updates"},
-                              {L"UseLogFile", L"True"},
-                              {L"UserBlockTime", L"45"},
-                              {L"EbrodexMessageIdle", L"Добро\r\nпожаловать"},
-                              {L"EbrodexMessageResultGood", L"Хорошо"},
-                              {L"EbrodexMessageResultBad", L"Плохо"}},
+    WriteProfile(Settings(),
+                 {{L"SetupPath", L"\\\\srv\\global"},
+                  {L"BackgroundsPath", L"D:\\Фоны"},
+                  {L"UseLocalUpdates", L"TRUE"},
+                  {L"LocalUpdatesPath", L"\\\\srv\\updates"},
+                  {L"UseLogFile", L"True"},
+                  {L"UserBlockTime", L"45"},
+                  {L"EbrodexMessageIdle", L"Добро\r\nпожаловать"},
+                  {L"EbrodexMessageResultGood", L"Хорошо"},
+                  {L"EbrodexMessageResultBad", L"Плохо"}},
                  false);
     TerminalSettings settings;
     EXPECT_TRUE(settings.Load(folders_.data()));
@@ -73,11 +73,12 @@ TEST_F(TerminalSettingsTest, ReadsEveryKey) {
 
 TEST_F(TerminalSettingsTest, SwitchesAreTrueOnlyForTheWordTrue) {
     const std::pair<const wchar_t*, bool> cases[] = {
-        {L"true", true}, {L"TRUE", true}, {L"tRuE", true}, {L"false", false},
+        {L"true", true}, {L"TRUE", true}, {L"tRuE", true},   {L"false", false},
         {L"1", false},   {L"yes", false}, {L" true", false}, {L"", false},
     };
     for (const auto& [value, on] : cases) {
-        WriteProfile(Settings(), {{L"UseLogFile", value}, {L"UseLocalUpdates", value}, {L"LocalUpdatesPath", L"X:\\u"}});
+        WriteProfile(Settings(),
+                     {{L"UseLogFile", value}, {L"UseLocalUpdates", value}, {L"LocalUpdatesPath", L"X:\\u"}});
         TerminalSettings settings;
         settings.Load(folders_.data());
         EXPECT_EQ(settings.useLogFile, on) << WideToUtf8(value);
@@ -98,8 +99,8 @@ TEST_F(TerminalSettingsTest, BlockTimeChoosesTheMode) {
         int minutes;
         BlockMode mode;
     } cases[] = {
-        {L"30", 30, BlockStandard}, {L"0", 0, BlockNone},         {L"45", 45, BlockCustom},
-        {L"abc", 0, BlockNone},     {L"12abc", 12, BlockCustom},  {L"525600", 525600, BlockCustom},
+        {L"30", 30, BlockStandard},   {L"0", 0, BlockNone},        {L"45", 45, BlockCustom},
+        {L"abc", 0, BlockNone},       {L"12abc", 12, BlockCustom}, {L"525600", 525600, BlockCustom},
         {nullptr, 17, BlockStandard},  // keeps the minutes of the previous load
     };
     for (const auto& c : cases) {
@@ -205,8 +206,8 @@ TEST_F(TerminalSettingsTest, AdoptionKeepsTheIndexCopiesOfConnectionsThatStayOnT
     // connection file still names the database the copy came from.
     WriteProfile(Global(L"00000001.profile"), {{L"Path", L"\\\\srv\\elsewhere"}});
     WriteProfile(Global(L"terminal.profile"), {{L"UseSetupPath", L"true"}, {L"UserBlockTime", L"15"}});
-    fw::UniqueFile held(::CreateFileW(Data(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                      nullptr));
+    fw::UniqueFile held(
+        ::CreateFileW(Data(L"00000001.$id").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held.valid());
     EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
     held.reset();
@@ -232,8 +233,8 @@ TEST_F(TerminalSettingsTest, AnAdoptionThatFailedAfterCopyingLeavesNoStaleIndexC
     settings.setupPath = folders_.scratch();
     {
         // A reader of the settings file refuses the rename at the end.
-        fw::UniqueFile reader(::CreateFileW(Settings().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, 0, nullptr));
+        fw::UniqueFile reader(
+            ::CreateFileW(Settings().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(reader.valid());
         EXPECT_FALSE(settings.SyncGlobalSettings(folders_.data()));
     }

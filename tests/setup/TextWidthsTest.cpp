@@ -33,7 +33,7 @@ std::vector<BYTE> ScaledTemplate(UINT id, int percent) {
     if (!found) return {};
     const BYTE* data = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
     std::vector<BYTE> copy(data, data + ::SizeofResource(nullptr, found));
-    size_t at = 26;  // DLGTEMPLATEEX up to cy
+    size_t at = 26;                                                              // DLGTEMPLATEEX up to cy
     for (int field = 0; field < 3; ++field) at += FieldBytes(copy.data() + at);  // menu, class, title
     auto* points = reinterpret_cast<WORD*>(copy.data() + at);
     *points = static_cast<WORD>(*points * percent / 100);
@@ -124,8 +124,8 @@ TEST_P(TextWidths, EveryTextOfTheSetupDialogsIsWhole) {
         std::vector<BYTE> scaled = ScaledTemplate(id, percent);
         ASSERT_FALSE(scaled.empty()) << id;
         fw::UniqueWindow dialog(::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr),
-                                                             reinterpret_cast<LPCDLGTEMPLATEW>(scaled.data()),
-                                                             nullptr, &PlainDialogProc, 0));
+                                                             reinterpret_cast<LPCDLGTEMPLATEW>(scaled.data()), nullptr,
+                                                             &PlainDialogProc, 0));
         ASSERT_TRUE(dialog) << id;
         for (const auto& [above, below] : TouchingGroups(dialog.get())) {
             ADD_FAILURE() << "template " << id << " at " << percent << " %: the group box ending at " << above.bottom

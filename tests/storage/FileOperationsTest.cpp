@@ -59,8 +59,7 @@ TEST_F(FileOperations, PathWithAnEmbeddedNulIsRefused) {
     EXPECT_NE(DeletePath(two), 0);
     EXPECT_NE(CopyPath(folder / L"db\\a.profile", two), 0);
     EXPECT_NE(RenamePath(two, folder / L"db\\c.profile"), 0);
-    EXPECT_EQ(FilesIn(folder / L"db"),
-              (std::vector<std::wstring>{L"a.profile", L"b.profile", L"emp", L"x.$id"}));
+    EXPECT_EQ(FilesIn(folder / L"db"), (std::vector<std::wstring>{L"a.profile", L"b.profile", L"emp", L"x.$id"}));
 }
 
 TEST_F(FileOperations, PathExists) {
@@ -111,11 +110,11 @@ TEST(PathHelpers, ReplaceExtension) {
         std::wstring ext;
         std::wstring expected;
     };
-    for (const auto& [path, ext, expected] : std::vector<Case>{{L"C:\\e\\01012024120000.png", L"measure",
-                                                                L"C:\\e\\01012024120000.measure"},
-                                                               {L"a.b.png", L"quodex", L"a.b.quodex"},
-                                                               {L"name.", L"measure", L"name.measure"},
-                                                               {L"C:\\e\\noext", L"measure", L""}}) {
+    for (const auto& [path, ext, expected] :
+         std::vector<Case>{{L"C:\\e\\01012024120000.png", L"measure", L"C:\\e\\01012024120000.measure"},
+                           {L"a.b.png", L"quodex", L"a.b.quodex"},
+                           {L"name.", L"measure", L"name.measure"},
+                           {L"C:\\e\\noext", L"measure", L""}}) {
         EXPECT_EQ(ReplaceExtension(path, ext), expected) << path;
     }
 }

@@ -156,8 +156,8 @@ TEST_F(KeyFile, SaveFailsWhileTheFileIsHeldAndRetrySucceedsAfter) {
 struct UnreadableCase {
     const char* name;
     Bytes content;
-    bool saves;    // whether the save may write over it
-    Bytes after;   // the file after the save
+    bool saves;   // whether the save may write over it
+    Bytes after;  // the file after the save
 };
 
 class KeyFileUnreadable : public testing::TestWithParam<UnreadableCase> {};
@@ -173,12 +173,11 @@ TEST_P(KeyFileUnreadable, SaveKeepsWhatItCouldNotRead) {
     EXPECT_EQ(ReadBytes(path), GetParam().after);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Contents, KeyFileUnreadable,
-    testing::Values(UnreadableCase{"UnknownMarker", {'a', 0, '=', 0}, false, {'a', 0, '=', 0}},
-                    UnreadableCase{"Empty", {}, true, ProfileBytes(kPlain, L"new=1\r\n")},
-                    UnreadableCase{"OneByte", {0xFF}, true, ProfileBytes(kPlain, L"new=1\r\n")}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Contents, KeyFileUnreadable,
+                         testing::Values(UnreadableCase{"UnknownMarker", {'a', 0, '=', 0}, false, {'a', 0, '=', 0}},
+                                         UnreadableCase{"Empty", {}, true, ProfileBytes(kPlain, L"new=1\r\n")},
+                                         UnreadableCase{"OneByte", {0xFF}, true, ProfileBytes(kPlain, L"new=1\r\n")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyFile, SaveAfterAHeldOpenMergesIntoTheFileOnceReleased) {
     ASSERT_TRUE(WriteBytes(path, ProfileBytes(kPlain, L"keep=1\r\nchange=old\r\n")));

@@ -48,17 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"LastLineWithoutBreak", L"a=1\r\nb=2", {{L"a", L"1"}, {L"b", L"2"}}},
         ParseCase{"SecondEqualsBelongsToValue", L"k=v=w\r\n", {{L"k", L"v=w"}}},
         ParseCase{"EmptyKeyIgnored", L"=x\r\nk=1\r\n", {{L"k", L"1"}, {L"=x", std::nullopt}}},
-        ParseCase{"NothingTrimmed", L"key =v\r\n sp = v \r\n",
+        ParseCase{"NothingTrimmed",
+                  L"key =v\r\n sp = v \r\n",
                   {{L"key ", L"v"}, {L"key", std::nullopt}, {L" sp ", L" v "}, {L"sp", std::nullopt}}},
-        ParseCase{"Comments", L"//c=1\r\n;d=2\r\ne=//x\r\nf=;y\r\n",
+        ParseCase{"Comments",
+                  L"//c=1\r\n;d=2\r\ne=//x\r\nf=;y\r\n",
                   {{L"//c", std::nullopt}, {L"c", std::nullopt}, {L";d", std::nullopt}, {L"e", L"//x"}, {L"f", L";y"}}},
         ParseCase{"CaseIgnored", L"Name=Ivan\r\nФамилия=Петров\r\n", {{L"NAME", L"Ivan"}, {L"фамилия", L"Петров"}}},
         ParseCase{"FirstOfDuplicates", L"k=1\r\nK=2\r\n", {{L"k", L"1"}}},
         ParseCase{"LfInValueReadsAsCrLf", L"m=a\nb\n\r\nn=1", {{L"m", L"a\r\nb\r\n"}, {L"n", L"1"}}},
         ParseCase{"BareCrDoesNotEndLine", L"a=1\rb=2\r\n", {{L"a", L"1\rb=2"}, {L"b", std::nullopt}}},
         ParseCase{"LineWithoutEquals", L"plain\r\n\r\nx=1", {{L"plain", std::nullopt}, {L"x", L"1"}}},
-        ParseCase{"EmptyValue", L"e=\r\n", {{L"e", L""}}},
-        ParseCase{"EmptyText", L"", {{L"a", std::nullopt}}}),
+        ParseCase{"EmptyValue", L"e=\r\n", {{L"e", L""}}}, ParseCase{"EmptyText", L"", {{L"a", std::nullopt}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenCase {
@@ -82,7 +83,8 @@ TEST_P(KeyFileOpen, AcceptsOnlyProfileFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Lengths, KeyFileOpen,
     testing::Values(OpenCase{"Empty", {}, false}, OpenCase{"OneByte", {0xFF}, false},
-                    OpenCase{"MarkerOnlyPlain", {0xFF, 0xFE}, true}, OpenCase{"MarkerOnlyScrambled", {0x5E, 0x00}, true},
+                    OpenCase{"MarkerOnlyPlain", {0xFF, 0xFE}, true},
+                    OpenCase{"MarkerOnlyScrambled", {0x5E, 0x00}, true},
                     OpenCase{"Utf8", {0xEF, 0xBB, 0xBF, 'a', '=', '1'}, false},
                     OpenCase{"Utf16BigEndian", {0xFE, 0xFF, 0, 'a', 0, '=', 0, '1'}, false},
                     OpenCase{"TrailingOddByteIgnored", {0xFF, 0xFE, 'a', 0, '=', 0, '1', 0, 'X'}, true}),
@@ -112,17 +114,18 @@ TEST_P(KeyFileSave, WritesEntriesBack) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, KeyFileSave,
-    testing::Values(
-        SaveCase{"NewFile", L"", {{L"b", L"2"}, {L"a", L"1"}}, L"b=2\r\na=1\r\n"},
-        SaveCase{"StoredSpellingKept", L"Name=1", {{L"NAME", L"2"}}, L"Name=2\r\n"},
-        SaveCase{"DuplicatesKeptFirstChanged", L"k=1\r\nk=2\r\n", {{L"K", L"3"}}, L"k=3\r\nk=2\r\n"},
-        SaveCase{"EmptyValueDropsKey", L"a=1\r\nb=2\r\n", {{L"a", L""}}, L"b=2\r\n"},
-        SaveCase{"NewKeysAppended", L"z=1\r\n", {{L"a", L"2"}}, L"z=1\r\na=2\r\n"},
-        SaveCase{"CommentsAndEmptyValuesDropped", L"//c\r\n;d=1\r\nnoequals\r\n=x\r\ne=\r\nk=1", {{L"n", L"2"}},
-                 L"k=1\r\nn=2\r\n"},
-        SaveCase{"LineBreakStoredAsLf", L"", {{L"m", L"a\r\nb"}}, L"m=a\nb\r\n"},
-        // A CR in front of a line break must not survive as CR LF inside the line.
-        SaveCase{"CrBeforeLineBreakStaysOneLine", L"", {{L"m", L"a\r\r\nevil=1"}}, L"m=a\nevil=1\r\n"}),
+    testing::Values(SaveCase{"NewFile", L"", {{L"b", L"2"}, {L"a", L"1"}}, L"b=2\r\na=1\r\n"},
+                    SaveCase{"StoredSpellingKept", L"Name=1", {{L"NAME", L"2"}}, L"Name=2\r\n"},
+                    SaveCase{"DuplicatesKeptFirstChanged", L"k=1\r\nk=2\r\n", {{L"K", L"3"}}, L"k=3\r\nk=2\r\n"},
+                    SaveCase{"EmptyValueDropsKey", L"a=1\r\nb=2\r\n", {{L"a", L""}}, L"b=2\r\n"},
+                    SaveCase{"NewKeysAppended", L"z=1\r\n", {{L"a", L"2"}}, L"z=1\r\na=2\r\n"},
+                    SaveCase{"CommentsAndEmptyValuesDropped",
+                             L"//c\r\n;d=1\r\nnoequals\r\n=x\r\ne=\r\nk=1",
+                             {{L"n", L"2"}},
+                             L"k=1\r\nn=2\r\n"},
+                    SaveCase{"LineBreakStoredAsLf", L"", {{L"m", L"a\r\nb"}}, L"m=a\nb\r\n"},
+                    // A CR in front of a line break must not survive as CR LF inside the line.
+                    SaveCase{"CrBeforeLineBreakStaysOneLine", L"", {{L"m", L"a\r\r\nevil=1"}}, L"m=a\nevil=1\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(KeyFileForms, ScrambledRoundTripsAndHidesTheText) {

@@ -44,8 +44,8 @@ TEST_F(MeasureFile, LengthDecidesTheVersion) {
         size_t size;
         int version;  // 0: refused
     };
-    for (const auto& [size, version] : std::vector<Case>{
-             {0, 0}, {15, 0}, {16, 1}, {17, 0}, {23, 0}, {24, 2}, {25, 0}, {26, 0}, {27, 3}}) {
+    for (const auto& [size, version] :
+         std::vector<Case>{{0, 0}, {15, 0}, {16, 1}, {17, 0}, {23, 0}, {24, 2}, {25, 0}, {26, 0}, {27, 3}}) {
         Bytes bytes = Prefix(size);
         if (size >= 27) bytes = Version3(3, 0, 0, "");
         ASSERT_TRUE(WriteBytes(file, bytes));
@@ -67,12 +67,12 @@ TEST_F(MeasureFile, Version3Text) {
         uint8_t tag;
         std::string text;
     };
-    for (const auto& c : std::vector<Case>{
-             {Version3(3, 7, 3, "abc"), 3, 7, "abc"},
-             {Version3(3, 7, 2, "abc"), 3, 7, "ab"},
-             {Version3(3, 7, 10, "abc"), 3, 7, "abc"},  // the count runs past the end of the file
-             {Version3(3, 1, 1, "\xC0"), 3, 1, "\xC0"},
-             {Version3(4, 7, 3, "abc"), 4, 0, ""}}) {     // another version byte ends the reading
+    for (const auto& c :
+         std::vector<Case>{{Version3(3, 7, 3, "abc"), 3, 7, "abc"},
+                           {Version3(3, 7, 2, "abc"), 3, 7, "ab"},
+                           {Version3(3, 7, 10, "abc"), 3, 7, "abc"},  // the count runs past the end of the file
+                           {Version3(3, 1, 1, "\xC0"), 3, 1, "\xC0"},
+                           {Version3(4, 7, 3, "abc"), 4, 0, ""}}) {  // another version byte ends the reading
         ASSERT_TRUE(WriteBytes(file, c.bytes));
         MeasureRecord record;
         ASSERT_TRUE(record.LoadMeasure(photo));

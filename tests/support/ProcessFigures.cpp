@@ -88,7 +88,6 @@ long HandleCount(DWORD processId) {
     return read ? count : -1;
 }
 
-
 namespace {
 
 std::wstring ObjectText(QueryObject query, HANDLE object, ULONG what) {

@@ -78,7 +78,6 @@ bool WipeFolder(const std::wstring& folder) {
     return ::SHFileOperationW(&op) == 0 && ::GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
-
 unsigned long long ProcessExitTicks(HANDLE process) {
     FILETIME created{}, exited{}, kernel{}, user{};
     if (!::GetProcessTimes(process, &created, &exited, &kernel, &user)) return 0;

@@ -106,9 +106,7 @@ bool TestProcess::StartRaw(const std::wstring& exe, std::wstring commandLine, co
     return true;
 }
 
-bool TestProcess::IsRunning() const {
-    return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
-}
+bool TestProcess::IsRunning() const { return process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
 
 bool TestProcess::WaitForExit(DWORD timeoutMs) const {
     return process_ && ::WaitForSingleObject(process_.get(), timeoutMs) == WAIT_OBJECT_0;

@@ -53,8 +53,8 @@ protected:
     }
     std::wstring Name(const std::wstring& name) const { return prefix_ + name; }
     void WriteVersion(const std::wstring& build, const std::wstring& link) const {
-        ASSERT_TRUE(WriteFileBytes(program_ + L"\\Version",
-                                   "[Product]\r\nBuild=" + WideToUtf8(build) + "\r\nLink=" + WideToUtf8(link) + "\r\n"));
+        ASSERT_TRUE(WriteFileBytes(program_ + L"\\Version", "[Product]\r\nBuild=" + WideToUtf8(build) +
+                                                                "\r\nLink=" + WideToUtf8(link) + "\r\n"));
     }
     // Offers an installer of the given size under the descriptor's name; the descriptor's
     // link in the version file.
@@ -91,7 +91,8 @@ TEST_F(InternetUpdate, NewerVersionWithALargeInstallerIsFound) {
 TEST_F(InternetUpdate, DescriptorLinesMayEndInLfOrHaveBlankLines) {
     const std::wstring md5 = Serve(L"installer.exe", RandomBytes(kBigInstaller, 3));
     const std::wstring url = https_ + Name(L"installer.exe");
-    const std::wstring texts[] = {L"1.0.1\n" + url + L"\n" + md5, L"\r\n1.0.1\r\n\r\n" + url + L"\r\n\r\n" + md5 + L"\r\n"};
+    const std::wstring texts[] = {L"1.0.1\n" + url + L"\n" + md5,
+                                  L"\r\n1.0.1\r\n\r\n" + url + L"\r\n\r\n" + md5 + L"\r\n"};
     int n = 0;
     for (const std::wstring& text : texts) {
         const std::wstring descriptor = L"d" + std::to_wstring(n++) + L".txt";
@@ -265,8 +266,8 @@ TEST_F(InternetUpdate, LaunchWritesTheInternetScriptAndStartsRestarter) {
     CUpdater updater;
     ASSERT_TRUE(Check(updater));
     EXPECT_FALSE(updater.LaunchDownloaded(L"RU")) << "no Restarter.exe";
-    ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Restarter.exe").c_str(),
-                            FALSE));
+    ASSERT_TRUE(
+        ::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Restarter.exe").c_str(), FALSE));
     EXPECT_FALSE(updater.LaunchDownloaded(L"")) << "no language";
     ASSERT_TRUE(updater.LaunchDownloaded(L"RU"));
     const std::string folder = WideToUtf8(download_);

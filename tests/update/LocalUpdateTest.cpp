@@ -52,8 +52,8 @@ protected:
         return updater.CheckLocal(program_ + L"\\Version", Description(), program_, work_);
     }
     void InstallRestarterStandIn() const {
-        ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Restarter.exe").c_str(),
-                                FALSE));
+        ASSERT_TRUE(
+            ::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Restarter.exe").c_str(), FALSE));
     }
 
     std::wstring program_, work_, updates_, record_, md5_;
@@ -77,14 +77,18 @@ struct NoUpdateCase {
 
 TEST_F(LocalUpdate, NothingFoundUnlessEverythingHolds) {
     const NoUpdateCase cases[] = {
-        {"equal version", L"1.0.52", L"setup.exe", true},   {"older version", L"1.0.9", L"setup.exe", true},
-        {"digest mismatch", L"1.0.53", L"setup.exe", false}, {"missing installer", L"1.0.53", L"other.exe", true},
+        {"equal version", L"1.0.52", L"setup.exe", true},
+        {"older version", L"1.0.9", L"setup.exe", true},
+        {"digest mismatch", L"1.0.53", L"setup.exe", false},
+        {"missing installer", L"1.0.53", L"other.exe", true},
         {"name with a separator", L"1.0.53", L"..\\upd-folder\\setup.exe", true},
         {"name with an ampersand", L"1.0.53", L"setup.exe&calc.exe", true},
-        {"empty version", L"", L"setup.exe", true},         {"empty name", L"1.0.53", L"", true},
+        {"empty version", L"", L"setup.exe", true},
+        {"empty name", L"1.0.53", L"", true},
     };
     for (const NoUpdateCase& c : cases) {
-        WriteDescription({{L"version", c.version}, {L"filename", c.fileName},
+        WriteDescription({{L"version", c.version},
+                          {L"filename", c.fileName},
                           {L"md5", c.rightDigest ? md5_ : L"00000000000000000000000000000000"}});
         CUpdater updater;
         EXPECT_FALSE(Check(updater)) << c.name;
@@ -106,9 +110,8 @@ TEST_F(LocalUpdate, DeviceNamesTrimmedNamesAndEmptyInstallersFindNothing) {
     const std::wstring emptyDigest = L"d41d8cd98f00b204e9800998ecf8427e";
     ASSERT_TRUE(WriteFileBytes(updates_ + L"\\empty.exe", ""));
     const std::pair<const wchar_t*, std::wstring> cases[] = {
-        {L"NUL", emptyDigest},       {L"nul.exe", emptyDigest},  {L"CON", emptyDigest},
-        {L"COM1.exe", emptyDigest},  {L"LPT9", emptyDigest},     {L"empty.exe", emptyDigest},
-        {L"setup.exe.", md5_},       {L"setup.exe ", md5_},
+        {L"NUL", emptyDigest},  {L"nul.exe", emptyDigest},   {L"CON", emptyDigest}, {L"COM1.exe", emptyDigest},
+        {L"LPT9", emptyDigest}, {L"empty.exe", emptyDigest}, {L"setup.exe.", md5_}, {L"setup.exe ", md5_},
     };
     InstallRestarterStandIn();
     for (const auto& [name, digest] : cases) {
@@ -202,7 +205,8 @@ TEST_F(LocalUpdate, ScriptRunsTheInstallerAndCleansTheWorkFolder) {
 // An installer that cannot even start: the script starts the terminal again from its own
 // folder and tells it the installer's exit code.
 TEST_F(LocalUpdate, ScriptStartsTheTerminalAgainWhenTheInstallerFails) {
-    ASSERT_TRUE(::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Ebrodex.exe").c_str(), FALSE));
+    ASSERT_TRUE(
+        ::CopyFileW((BinFolder() + L"\\ArgRecorder.exe").c_str(), (program_ + L"\\Ebrodex.exe").c_str(), FALSE));
     const auto script = InstallerScript(work_ + L"\\missing.exe", L"RU", work_, program_);
     ASSERT_TRUE(script);
     const std::wstring scriptPath = work_ + L"\\autoinstall.cmd";

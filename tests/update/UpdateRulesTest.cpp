@@ -24,13 +24,27 @@ struct VersionCase {
 
 TEST(VersionCompare, OlderOnlyWhenLowerInTheFirstThreeNumbers) {
     const VersionCase cases[] = {
-        {L"1.2", L"1.2.0", false},     {L"1.2.0", L"1.2", false},      {L"1.9", L"1.10", true},
-        {L"1.10", L"1.9", false},      {L"1.99.99", L"2", true},       {L"2", L"1.99.99", false},
-        {L"1.2.3.9", L"1.2.3", false}, {L"1.2.3", L"1.2.3.9", false},  {L"1.2.3", L"1.2.4", true},
-        {L"..1..2", L"1.2", false},    {L"1.2", L"..1..2.1", true},    {L"1.-1", L"1.0", true},
-        {L"1.+2", L"1.2", false},      {L" 1. 2", L"1.2", false},      {L"1.2", L" 1. 3x", true},
-        {L"", L"0", false},            {L"", L"0.0.1", true},          {L"abc", L"0", false},
-        {L"1.2beta", L"1.2", false},   {L"1.0.52", L"1.0.53", true},   {L"99999999999", L"2147483647", false},
+        {L"1.2", L"1.2.0", false},
+        {L"1.2.0", L"1.2", false},
+        {L"1.9", L"1.10", true},
+        {L"1.10", L"1.9", false},
+        {L"1.99.99", L"2", true},
+        {L"2", L"1.99.99", false},
+        {L"1.2.3.9", L"1.2.3", false},
+        {L"1.2.3", L"1.2.3.9", false},
+        {L"1.2.3", L"1.2.4", true},
+        {L"..1..2", L"1.2", false},
+        {L"1.2", L"..1..2.1", true},
+        {L"1.-1", L"1.0", true},
+        {L"1.+2", L"1.2", false},
+        {L" 1. 2", L"1.2", false},
+        {L"1.2", L" 1. 3x", true},
+        {L"", L"0", false},
+        {L"", L"0.0.1", true},
+        {L"abc", L"0", false},
+        {L"1.2beta", L"1.2", false},
+        {L"1.0.52", L"1.0.53", true},
+        {L"99999999999", L"2147483647", false},
     };
     for (const VersionCase& c : cases) {
         EXPECT_EQ(IsOlderVersion(c.a, c.b), c.older) << WideToUtf8(c.a) << " < " << WideToUtf8(c.b);
@@ -57,9 +71,9 @@ std::string Pattern(size_t size) {
 
 TEST(FileDigest, MatchesMd5sumAcrossThePieceSize) {
     const DigestCase cases[] = {
-        {0, L"d41d8cd98f00b204e9800998ecf8427e"},       {1, L"93b885adfe0da089cdf634904fd59f71"},
-        {99999, L"42d23127394c9202ef6dcea151e7a211"},   {100000, L"d4c384f151c640e0d4cbd259b70cc598"},
-        {100001, L"ab429048b666470b4dfed129b5b22dd2"},  {3000017, L"13e3f174f8da886f34c1a2dda9d4d026"},
+        {0, L"d41d8cd98f00b204e9800998ecf8427e"},      {1, L"93b885adfe0da089cdf634904fd59f71"},
+        {99999, L"42d23127394c9202ef6dcea151e7a211"},  {100000, L"d4c384f151c640e0d4cbd259b70cc598"},
+        {100001, L"ab429048b666470b4dfed129b5b22dd2"}, {3000017, L"13e3f174f8da886f34c1a2dda9d4d026"},
     };
     const std::wstring folder = MakeTempFolder(L"digests");
     for (const DigestCase& c : cases) {
@@ -94,8 +108,10 @@ TEST(FileDigest, DevicesHaveNoDigest) {
 
 TEST(UpdateDescriptorText, LinesSplitAtCrAndLfWithEmptyLinesSkipped) {
     const std::wstring texts[] = {
-        L"1.2.3\r\nhttps://h/i.exe\r\n0123\r\n", L"1.2.3\nhttps://h/i.exe\n0123",
-        L"\r\n\r\n1.2.3\r\n\r\nhttps://h/i.exe\r\n\n\r0123\r\nextra\r\n", L"1.2.3\rhttps://h/i.exe\r0123",
+        L"1.2.3\r\nhttps://h/i.exe\r\n0123\r\n",
+        L"1.2.3\nhttps://h/i.exe\n0123",
+        L"\r\n\r\n1.2.3\r\n\r\nhttps://h/i.exe\r\n\n\r0123\r\nextra\r\n",
+        L"1.2.3\rhttps://h/i.exe\r0123",
     };
     for (const std::wstring& text : texts) {
         const UpdateDescriptor d = ParseUpdateDescriptor(text);
@@ -116,14 +132,33 @@ TEST(InstallerScriptValues, RefuseWhatWouldChangeTheScript) {
     }
     // Device names, with any extension and in any case, name no file in the folder; a
     // trailing dot or space is dropped by Windows, so the script would name another file.
-    for (const wchar_t* name : {L"NUL", L"nul", L"NUL.exe", L"nul.tar.gz", L"Con", L"PRN.exe", L"aux", L"COM1",
-                                L"com9.exe", L"LPT1", L"lpt9.msi", L"COM0", L"LPT0.exe", L"NUL .exe", L"conin$",
-                                L"CONOUT$.exe", L"COM\u00b9.exe", L"setup.exe.", L"setup.exe ", L"setup. ", L".",
-                                L"..", L" "}) {
+    for (const wchar_t* name : {L"NUL",
+                                L"nul",
+                                L"NUL.exe",
+                                L"nul.tar.gz",
+                                L"Con",
+                                L"PRN.exe",
+                                L"aux",
+                                L"COM1",
+                                L"com9.exe",
+                                L"LPT1",
+                                L"lpt9.msi",
+                                L"COM0",
+                                L"LPT0.exe",
+                                L"NUL .exe",
+                                L"conin$",
+                                L"CONOUT$.exe",
+                                L"COM\u00b9.exe",
+                                L"setup.exe.",
+                                L"setup.exe ",
+                                L"setup. ",
+                                L".",
+                                L"..",
+                                L" "}) {
         EXPECT_FALSE(IsPlainInstallerName(name)) << WideToUtf8(name);
     }
-    for (const wchar_t* name : {L"NULL.exe", L"console.exe", L"COM10.exe", L"LPT10.exe", L"setup-nul.exe",
-                                L"aux1.exe", L"my.con.exe", L".setup.exe"}) {
+    for (const wchar_t* name : {L"NULL.exe", L"console.exe", L"COM10.exe", L"LPT10.exe", L"setup-nul.exe", L"aux1.exe",
+                                L"my.con.exe", L".setup.exe"}) {
         EXPECT_TRUE(IsPlainInstallerName(name)) << WideToUtf8(name);
     }
     EXPECT_TRUE(IsSafeQuotedFolder(L"\\\\server\\share\\Updates & more (1)"));
@@ -215,10 +250,11 @@ TEST(UpdateRecord, SettlesTheLastHandOverAtStart) {
     const SettleCase cases[] = {
         {"installed", true, L"1.0.1", L"", L"Update to version 1.0.1 installed.", false},
         {"interrupted", true, L"1.0.0", L"", L"Update to version 1.0.1 failed: it did not complete", true},
-        {"damaged installer", true, L"1.0.0", L"2", L"Update to version 1.0.1 failed: the installer is damaged",
+        {"damaged installer", true, L"1.0.0", L"2", L"Update to version 1.0.1 failed: the installer is damaged", true},
+        {"not started", true, L"1.0.0", L"9009", L"Update to version 1.0.1 failed: the installer ended with code 9009",
          true},
-        {"not started", true, L"1.0.0", L"9009", L"Update to version 1.0.1 failed: the installer ended with code 9009", true},
-        {"new files but a failed installer", true, L"1.0.1", L"3", L"Update to version 1.0.1 failed: a program file could not be replaced", true},
+        {"new files but a failed installer", true, L"1.0.1", L"3",
+         L"Update to version 1.0.1 failed: a program file could not be replaced", true},
         {"no record, a code", false, L"1.0.0", L"4", L"Update failed: a program file stayed in use", false},
         {"no record", false, L"1.0.0", L"", nullptr, false},
     };

@@ -20,4 +20,3 @@ inline std::wstring NewTempFolder(const wchar_t* benchmark, const wchar_t* name)
     MakeFolder(folder);
     return folder;
 }
-

@@ -100,13 +100,13 @@ std::wstring ProgramFolder() {
 }
 
 bool WriteBytes(const std::wstring& path, const std::string& bytes, bool append) {
-    HANDLE file = ::CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file =
+        ::CreateFileW(path.c_str(), append ? FILE_APPEND_DATA : GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const bool ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                    written == bytes.size();
+    const bool ok =
+        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
     ::CloseHandle(file);
     return ok;
 }
@@ -159,11 +159,12 @@ bool MakeSite(Site& site, int employees) {
         const bool photo = site.employees.empty()
                                ? WritePhoto(employee.photo)
                                : ::CopyFileW(site.employees.front().photo.c_str(), employee.photo.c_str(), FALSE) != 0;
-        if (!photo || !WriteProfileKeys(folder + L"\\patient.profile", {{L"Name", record.text2},
-                                                                    {L"ID", fw::Format(L"%d", record.employeeId)},
-                                                                    {L"RFID", fw::Format(L"%I64X", record.cardNumber)},
-                                                                    {L"BDate", L"01.02.1980"},
-                                                                    {L"Photo", L"photo.jpg"}}))
+        if (!photo ||
+            !WriteProfileKeys(folder + L"\\patient.profile", {{L"Name", record.text2},
+                                                              {L"ID", fw::Format(L"%d", record.employeeId)},
+                                                              {L"RFID", fw::Format(L"%I64X", record.cardNumber)},
+                                                              {L"BDate", L"01.02.1980"},
+                                                              {L"Photo", L"photo.jpg"}}))
             return false;
         site.employees.push_back(employee);
     }
@@ -174,7 +175,8 @@ bool MakeSite(Site& site, int employees) {
 // own, on the kiosk's thread (inside its modal loop).
 class Driver {
 public:
-    Driver(int rounds, std::wstring feed, std::wstring log) : rounds_(rounds), feed_(std::move(feed)), log_(std::move(log)) {
+    Driver(int rounds, std::wstring feed, std::wstring log)
+        : rounds_(rounds), feed_(std::move(feed)), log_(std::move(log)) {
         current_ = this;
     }
     ~Driver() { current_ = nullptr; }
@@ -469,8 +471,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring log = work + L"\\Ebrodex.log";
     OpenLog(log);
 
-    std::printf("%d employees (index %zu bytes), the cards of the last two records in turns, photos %d x %d JPEG\n", employees,
-                site.indexBytes, kPhotoWidth, kPhotoHeight);
+    std::printf("%d employees (index %zu bytes), the cards of the last two records in turns, photos %d x %d JPEG\n",
+                employees, site.indexBytes, kPhotoWidth, kPhotoHeight);
     Driver drive(rounds, feed, log);
     for (const Employee& employee : site.employees)
         drive.cards.push_back(fw::ToCodePage(fw::Format(L"%I64X", employee.card), CP_ACP));
@@ -561,6 +563,8 @@ int wmain(int argc, wchar_t** argv) {
     DeletePath(work);
     const bool ok = !drive.timedOut && static_cast<int>(drive.total.size()) == rounds &&
                     static_cast<int>(drive.firstSight.size()) == rounds && found;
-    if (!ok) std::printf("NOT COMPLETE: %zu of %d rounds%s\n", drive.total.size(), rounds, found ? "" : ", employee not found");
+    if (!ok)
+        std::printf("NOT COMPLETE: %zu of %d rounds%s\n", drive.total.size(), rounds,
+                    found ? "" : ", employee not found");
     return ok ? 0 : 1;
 }

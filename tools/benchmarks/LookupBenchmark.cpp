@@ -124,10 +124,10 @@ int wmain(int argc, wchar_t** argv) {
     }
     const std::wstring profile = folder + L"\\patient.profile";
     WriteProfileKeys(profile, {{L"Name", last.text2},
-                           {L"ID", fw::Format(L"%d", last.employeeId)},
-                           {L"RFID", fw::Format(L"%I64X", last.cardNumber)},
-                           {L"BDate", L"01.02.1980"},
-                           {L"EbrodexDate", L"01032026090507"}});
+                               {L"ID", fw::Format(L"%d", last.employeeId)},
+                               {L"RFID", fw::Format(L"%I64X", last.cardNumber)},
+                               {L"BDate", L"01.02.1980"},
+                               {L"EbrodexDate", L"01032026090507"}});
     WriteProfileKeys(DataFolder + L"\\ebrodex.profile", {{L"UserBlockTime", L"30"}, {L"UseLogFile", L"false"}});
     WriteProfileKeys(DataFolder + L"\\00000001.profile", {{L"Path", database}});
     WriteProfileKeys(DataFolder + L"\\connection.profile", {{L"1", L"00000001"}});

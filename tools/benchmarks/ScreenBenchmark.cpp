@@ -31,7 +31,6 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -64,7 +63,8 @@ std::wstring ProgramFolder() {
     return folder.substr(0, folder.find_last_of(L'\\'));
 }
 
-std::unique_ptr<Gdiplus::Bitmap> Ramp(int width, int height, int seed, Gdiplus::PixelFormat format = PixelFormat32bppPARGB) {
+std::unique_ptr<Gdiplus::Bitmap> Ramp(int width, int height, int seed,
+                                      Gdiplus::PixelFormat format = PixelFormat32bppPARGB) {
     auto picture = std::make_unique<Gdiplus::Bitmap>(width, height, format);
     Gdiplus::Graphics g(picture.get());
     Gdiplus::LinearGradientBrush brush(Gdiplus::Point(0, 0), Gdiplus::Point(width, height),
@@ -297,9 +297,9 @@ void MeasureBusyShare(double idleSeconds, double fadeSeconds, const std::vector<
     };
     // The composition skips frames identical to the last one (the fade moves by less than
     // a level); the last run composes every tick anyway, to show the cost without that.
-    for (const Run& run : {Run{"idle, one background", one, idleSeconds, false},
-                           Run{"fading, two backgrounds", two, fadeSeconds, false},
-                           Run{"fading, every tick composed", two, fadeSeconds, true}}) {
+    for (const Run& run :
+         {Run{"idle, one background", one, idleSeconds, false}, Run{"fading, two backgrounds", two, fadeSeconds, false},
+          Run{"fading, every tick composed", two, fadeSeconds, true}}) {
         BusyWindow window(run.list, run.composeEveryFrame);
         const BusyWindow::Result r = window.Run(run.seconds);
         std::printf("  %-28s %5.1f %%  (%.0f of %.0f ms busy; %d timer ticks, %d frames composed, %d paints%s)\n",

@@ -25,8 +25,8 @@ struct CurrentInput {
 CurrentInput g_current;
 
 std::wstring CasePath(const wchar_t* kind) {
-    return fw::Format(L"%s\\%S-%I64u-%I64u.%s", g_current.outFolder.c_str(), g_current.target->name,
-                      g_current.seed, g_current.index, kind);
+    return fw::Format(L"%s\\%S-%I64u-%I64u.%s", g_current.outFolder.c_str(), g_current.target->name, g_current.seed,
+                      g_current.index, kind);
 }
 
 void WriteCase(const wchar_t* kind) {
@@ -36,7 +36,8 @@ void WriteCase(const wchar_t* kind) {
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file && !g_current.input->empty()) {
-        ::WriteFile(file.get(), g_current.input->data(), static_cast<DWORD>(g_current.input->size()), &written, nullptr);
+        ::WriteFile(file.get(), g_current.input->data(), static_cast<DWORD>(g_current.input->size()), &written,
+                    nullptr);
     }
     std::printf("%s: input %llu (seed %llu) written to %s\n", g_current.target->name,
                 static_cast<unsigned long long>(g_current.index), static_cast<unsigned long long>(g_current.seed),
@@ -146,9 +147,10 @@ int RunFuzz(const FuzzOptions& options) {
         const bool grew = peakMemory > warmMemory + options.memoryGrowthBound;
         if (grew) std::printf("FAULT: %s: committed memory grew beyond the bound\n", target.name);
         anyFault = anyFault || faults || grew;
-        std::printf("%-18s %8llu inputs %8.1f s  slowest %5lu ms  faults %llu  private memory %.1f MB after warm-up, peak %.1f MB\n",
-                    target.name, static_cast<unsigned long long>(options.count), (::GetTickCount() - start) / 1000.0,
-                    slowest, static_cast<unsigned long long>(faults), warmMemory / 1048576.0, peakMemory / 1048576.0);
+        std::printf(
+            "%-18s %8llu inputs %8.1f s  slowest %5lu ms  faults %llu  private memory %.1f MB after warm-up, peak %.1f MB\n",
+            target.name, static_cast<unsigned long long>(options.count), (::GetTickCount() - start) / 1000.0, slowest,
+            static_cast<unsigned long long>(faults), warmMemory / 1048576.0, peakMemory / 1048576.0);
         std::fflush(stdout);
     }
     RemoveFuzzScratchFolder();

@@ -51,12 +51,17 @@ std::vector<Bytes> ProfileSeeds(uint32_t marker) {
     const std::wstring path = FuzzScratchFolder() + L"\\seed.profile";
     std::vector<Bytes> seeds;
     const std::vector<std::vector<std::pair<std::wstring, std::wstring>>> contents = {
-        {{L"UseLogFile", L"true"}, {L"BlockTime", L"30"}, {L"UpdatePath", L"\\\\server\\share\\update"},
+        {{L"UseLogFile", L"true"},
+         {L"BlockTime", L"30"},
+         {L"UpdatePath", L"\\\\server\\share\\update"},
          {L"GlobalSettingsPath", L"C:\\ProgramData\\Korvath"}},
         {{L"1", L"00000001"}, {L"2", L"00000002"}, {L"4", L"00000004"}},
         {{L"Path", L"\\\\EBXDB\\share\\База"}},
-        {{L"Фамилия", L"Петров"}, {L"Имя", L"Иван"}, {L"EbrodexDate", L"24122026101500"},
-         {L"EbrodexCount", L"3"}, {L"OtherKey", L"a=b=c"}},
+        {{L"Фамилия", L"Петров"},
+         {L"Имя", L"Иван"},
+         {L"EbrodexDate", L"24122026101500"},
+         {L"EbrodexCount", L"3"},
+         {L"OtherKey", L"a=b=c"}},
         {{L"Message1", L"Приложите карту\r\nк считывателю"}, {L"Message2", L"Дуйте"}, {L"Message3", L""}},
     };
     for (const auto& content : contents) {
@@ -84,8 +89,8 @@ bool FeedProfile(const Bytes& input, std::string& fault) {
     std::wstring value;
     file.GetValue(L"EbrodexDate", value);
     file.GetValue(L"фамилия", value);
-    const uint32_t marker = (input.size() > 1 && input[0] == 0x5E) ? CKVTKeyFile::ScrambledMarker
-                                                                   : CKVTKeyFile::PlainMarker;
+    const uint32_t marker =
+        (input.size() > 1 && input[0] == 0x5E) ? CKVTKeyFile::ScrambledMarker : CKVTKeyFile::PlainMarker;
     if (!file.SetValue(L"EbrodexFuzz", L"a\r\nb", marker)) return Fault(fault, "SetValue refused");
     const bool saved = file.Save();
     if (opened) {
@@ -110,7 +115,8 @@ std::vector<Bytes> CardIndexSeeds() {
     };
     std::vector<Bytes> seeds = {FromText(BuildCardIndexFile(records)), FromText(BuildCardIndexFile(records, 0x83))};
     for (int i = 0; i < 40; ++i) {
-        records.push_back({2, 2000 + i, 0x100000ull * i + 7, L"Отдел\\" + std::to_wstring(i), L"Сотрудник " + std::to_wstring(i)});
+        records.push_back(
+            {2, 2000 + i, 0x100000ull * i + 7, L"Отдел\\" + std::to_wstring(i), L"Сотрудник " + std::to_wstring(i)});
     }
     seeds.push_back(FromText(BuildCardIndexFile(records)));
     return seeds;
@@ -160,9 +166,7 @@ const std::vector<LookupEmployee>& LookupEmployees() {
     return employees;
 }
 
-std::wstring NameOf(const LookupEmployee& employee) {
-    return employee.folder.substr(employee.folder.rfind(L'\\') + 1);
-}
+std::wstring NameOf(const LookupEmployee& employee) { return employee.folder.substr(employee.folder.rfind(L'\\') + 1); }
 
 const std::wstring& LookupDatabase() {
     static const std::wstring folder = [] {
@@ -343,8 +347,8 @@ bool FeedReader(const Bytes& input, std::string& fault) {
 }
 
 std::vector<Bytes> TesterSeeds() {
-    return {FromText("true\r\n"), FromText("false\r\n"), FromText("R1G0B0\r\n"), FromText("R0G255B0"),
-            FromText("R0G0B0\r\nR1G0B0"), FromText("TRUE")};
+    return {FromText("true\r\n"), FromText("false\r\n"),        FromText("R1G0B0\r\n"),
+            FromText("R0G255B0"), FromText("R0G0B0\r\nR1G0B0"), FromText("TRUE")};
 }
 
 bool FeedTester(const Bytes& input, std::string& fault) {
@@ -378,7 +382,8 @@ bool FeedRestarter(const Bytes& input, std::string& fault) {
     const RestarterCommand command = ParseRestarterCommandLine(args);
     std::size_t total = 0;
     for (const auto& arg : args) total += arg.size() + 1;
-    if (command.exec.size() > total || command.param.size() > total) return Fault(fault, "a value longer than the command line");
+    if (command.exec.size() > total || command.param.size() > total)
+        return Fault(fault, "a value longer than the command line");
     fw::LeadingInteger(command.proc);
     return true;
 }
@@ -416,9 +421,9 @@ bool FeedVersion(const Bytes& input, std::string& fault) {
 }
 
 std::vector<Bytes> DescriptorSeeds() {
-    return {FromText("1.0.53\r\nhttp://updates.example/ebrodex/autoinstall.exe\r\n0123456789abcdef0123456789abcdef\r\n"),
-            FromText("1.0.53\nhttps://localhost:8443/a.exe\n\n\nD41D8CD98F00B204E9800998ECF8427E"),
-            FromText("2.0\r\r\n")};
+    return {
+        FromText("1.0.53\r\nhttp://updates.example/ebrodex/autoinstall.exe\r\n0123456789abcdef0123456789abcdef\r\n"),
+        FromText("1.0.53\nhttps://localhost:8443/a.exe\n\n\nD41D8CD98F00B204E9800998ECF8427E"), FromText("2.0\r\r\n")};
 }
 
 // As the download hands it over: the received bytes in the ANSI code page.

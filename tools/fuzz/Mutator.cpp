@@ -6,16 +6,17 @@
 namespace {
 
 // Values that lengths, counts and offsets get wrong most: zero, one, the ends of each width.
-constexpr std::uint64_t kEdgeValues[] = {0,      1,          2,          0x7F,       0x80,      0xFF,
-                                         0x100,  0x7FFF,     0x8000,     0xFFFF,     0x10000,   0x7FFFFFFF,
+constexpr std::uint64_t kEdgeValues[] = {0,          1,          2,          0x7F,      0x80,    0xFF,
+                                         0x100,      0x7FFF,     0x8000,     0xFFFF,    0x10000, 0x7FFFFFFF,
                                          0x80000000, 0xFFFFFFFF, 0x40000000, 0x3FFFFFFF};
 
 // Characters that the parsers give a meaning: line ends, separators, brackets, markers.
-constexpr std::uint8_t kMeaningful[] = {'\r', '\n', '=', ';', '/', ',', '[', ']', '"', '\\', ' ', 0,
-                                        0xFF, 0xFE, 0x5E, 0x0D, 0x0A, '-', '+', 'x', '0', '9', 'F'};
+constexpr std::uint8_t kMeaningful[] = {'\r', '\n', '=',  ';',  '/',  ',', '[', ']', '"', '\\', ' ', 0,
+                                        0xFF, 0xFE, 0x5E, 0x0D, 0x0A, '-', '+', 'x', '0', '9',  'F'};
 
 void SetLittleEndian(Bytes& data, std::size_t at, unsigned width, std::uint64_t value) {
-    for (unsigned i = 0; i < width && at + i < data.size(); ++i) data[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    for (unsigned i = 0; i < width && at + i < data.size(); ++i)
+        data[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
 }  // namespace
@@ -61,8 +62,10 @@ void Mutator::MutateOnce(Bytes& data, FuzzRandom& random) const {
             break;
         }
         case 3: {  // delete a range
-            const std::size_t count = std::min(size - std::min(at, size), 1 + random.Below(random.OneIn(4) ? size + 1 : 16));
-            data.erase(data.begin() + static_cast<std::ptrdiff_t>(at), data.begin() + static_cast<std::ptrdiff_t>(at + count));
+            const std::size_t count =
+                std::min(size - std::min(at, size), 1 + random.Below(random.OneIn(4) ? size + 1 : 16));
+            data.erase(data.begin() + static_cast<std::ptrdiff_t>(at),
+                       data.begin() + static_cast<std::ptrdiff_t>(at + count));
             break;
         }
         case 4: {  // duplicate a range, sometimes many times over
@@ -73,7 +76,8 @@ void Mutator::MutateOnce(Bytes& data, FuzzRandom& random) const {
                               data.begin() + static_cast<std::ptrdiff_t>(from + count));
             const std::size_t times = random.OneIn(8) ? 1 + random.Below(200) : 1;
             for (std::size_t i = 0; i < times && data.size() < maxSize_; ++i) {
-                data.insert(data.begin() + static_cast<std::ptrdiff_t>(std::min(at, data.size())), piece.begin(), piece.end());
+                data.insert(data.begin() + static_cast<std::ptrdiff_t>(std::min(at, data.size())), piece.begin(),
+                            piece.end());
             }
             break;
         }

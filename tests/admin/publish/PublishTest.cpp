@@ -46,8 +46,8 @@ TEST_F(Publish, WritesWhatATerminalReadsAndTakes) {
 
     // UTF-16LE with its mark and CR LF lines, as an administrator's editor would need to write it.
     const std::string bytes = ReadFileBytes(Description());
-    const std::wstring text = L"version=" + version_ + L"\r\nfilename=EbrodexSetup-next.exe\r\nmd5=" +
-                              Md5OfFile(installer_) + L"\r\n";
+    const std::wstring text =
+        L"version=" + version_ + L"\r\nfilename=EbrodexSetup-next.exe\r\nmd5=" + Md5OfFile(installer_) + L"\r\n";
     ASSERT_EQ(bytes.size(), 2 + text.size() * 2);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
     for (size_t i = 0; i < text.size(); ++i) {

@@ -53,8 +53,8 @@ TEST_F(BackgroundLoader, BuiltInPicturesWhenTheFolderGivesNone) {
     ::CreateDirectoryW((program_ + L"\\gfx\\folder.jpg").c_str(), nullptr);
     const std::vector<std::wstring> builtIn{program_ + L"\\gfx\\a.jpg", program_ + L"\\gfx\\b.jpg"};
     EXPECT_EQ(Load(L""), builtIn);
-    EXPECT_EQ(Load(configured_), builtIn);                   // empty folder
-    EXPECT_EQ(Load(configured_ + L"\\missing"), builtIn);    // no such folder
+    EXPECT_EQ(Load(configured_), builtIn);                 // empty folder
+    EXPECT_EQ(Load(configured_ + L"\\missing"), builtIn);  // no such folder
     // Ordinal order of the UTF-16 paths: capitals, then '_', then small letters.
     Touch(configured_ + L"\\b.jpg");
     Touch(configured_ + L"\\B.jpg.bak");
@@ -92,8 +92,8 @@ TEST_F(BackgroundLoader, RunsOffTheWindowThreadAndSendsItsNotice) {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"EbxBackgroundNoticeTest";
     ::RegisterClassW(&wc);
-    HWND window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
-                                    nullptr);
+    HWND window =
+        ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window, nullptr);
 
     std::vector<std::wstring> pending;

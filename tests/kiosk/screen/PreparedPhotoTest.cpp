@@ -57,7 +57,8 @@ bool LeftOutEdge(const PreparedPhoto& p, size_t i, const RectI& at, std::uint32_
 
 int StraightDistance(std::uint32_t a, std::uint32_t b) {
     int worst = 0;
-    for (int shift = 0; shift < 32; shift += 8) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
     return worst;
 }
 
@@ -97,8 +98,8 @@ TEST(PreparedPhoto, LooksAsGdiplusDrawsItForEverySizeAndShape) {
         const std::vector<std::uint32_t> expected = DrawnByGdiplus(*photo, c.screenWidth, c.screenHeight, prepared);
         ASSERT_EQ(expected.size(), prepared.Pixels().size());
         const RectF square = PhotoSquare(static_cast<float>(c.screenHeight));
-        const RectI at = PhotoPlacement(square.width, square.y, static_cast<float>(c.width),
-                                        static_cast<float>(c.height));
+        const RectI at =
+            PhotoPlacement(square.width, square.y, static_cast<float>(c.width), static_cast<float>(c.height));
         int worst = 0, differing = 0, leftOut = 0;
         size_t worstAt = 0;
         for (size_t i = 0; i < expected.size(); ++i) {
@@ -113,9 +114,10 @@ TEST(PreparedPhoto, LooksAsGdiplusDrawsItForEverySizeAndShape) {
                 worstAt = i;
             }
         }
-        std::printf("  %4d x %4d on %4d x %4d: largest difference %d, %d of %zu pixels differ (%d edge pixels left "
-                    "out by GDI+)\n",
-                    c.width, c.height, c.screenWidth, c.screenHeight, worst, differing, expected.size(), leftOut);
+        std::printf(
+            "  %4d x %4d on %4d x %4d: largest difference %d, %d of %zu pixels differ (%d edge pixels left "
+            "out by GDI+)\n",
+            c.width, c.height, c.screenWidth, c.screenHeight, worst, differing, expected.size(), leftOut);
         EXPECT_LE(leftOut, at.width + at.height);
         EXPECT_LE(worst, 3) << "at (" << prepared.X() + worstAt % prepared.Width() << ", "
                             << prepared.Y() + worstAt / prepared.Width() << "): GDI+ " << std::hex << expected[worstAt]

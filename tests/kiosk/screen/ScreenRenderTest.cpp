@@ -92,10 +92,8 @@ protected:
         EXPECT_TRUE(SavePixels(fast.pixels.data(), W, H, ScreensFolder() + L"\\" + fileName + L".png"));
         // The plain picture is kept beside it only when they disagree.
         const std::wstring plainPath = ScreensFolder() + L"\\" + fileName + L".plain.png";
-        if (worst > 2)
-            SavePixels(plain.pixels.data(), W, H, plainPath);
-        else
-            ::DeleteFileW(plainPath.c_str());
+        if (worst > 2) SavePixels(plain.pixels.data(), W, H, plainPath);
+        else ::DeleteFileW(plainPath.c_str());
         return fast;
     }
 
@@ -118,9 +116,9 @@ const Rgb kDarkened = Over(kDarken, RgbOf(kPlainBackground));
 }  // namespace
 
 TEST_F(ScreenRender, MessageStatesDarkenTheBackgroundAndShowTheBand) {
-    const TerminalState states[] = {StateStartup,  StateNoDatabases, StateNoConnection, StateNoRFID,
-                                   StateNoDeviceAlco, StateIdle,   StateUserSearch,   StateUserNotFound,
-                                   StateCheckDevices};
+    const TerminalState states[] = {StateStartup,    StateNoDatabases,  StateNoConnection,
+                                    StateNoRFID,     StateNoDeviceAlco, StateIdle,
+                                    StateUserSearch, StateUserNotFound, StateCheckDevices};
     const RectF band = BandRect(W, H);
     for (TerminalState state : states) {
         SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state));
@@ -140,10 +138,8 @@ TEST_F(ScreenRender, MessageStatesDarkenTheBackgroundAndShowTheBand) {
         EXPECT_TRUE(Near(f.At(5, static_cast<int>(band.y + band.height) + 2), kDarkened, 1.5));
         // White message text inside the band, and none outside it on the right side.
         const int white = CountNear(f, band, kWhite, 3);
-        if (s.text.empty())
-            EXPECT_EQ(white, 0);
-        else
-            EXPECT_GT(white, 500);
+        if (s.text.empty()) EXPECT_EQ(white, 0);
+        else EXPECT_GT(white, 500);
         EXPECT_EQ(CountNear(f, {W / 2.0f, 0, W / 2.0f, band.y - 1}, kWhite, 3), 0);
         // The title in its light grey-blue at the top left.
         EXPECT_GT(CountNear(f, TitleRect(H), kTitleColour, 40), 50);
@@ -152,7 +148,7 @@ TEST_F(ScreenRender, MessageStatesDarkenTheBackgroundAndShowTheBand) {
 
 TEST_F(ScreenRender, EmployeePanelStates) {
     const TerminalState states[] = {StateReadAlco, StateUserBlocked, StateUserNoAlco, StateResultGood,
-                                   StateResultDrunk};
+                                    StateResultDrunk};
     const RectF square = PhotoSquare(H);
     for (TerminalState state : states) {
         SCOPED_TRACE(testing::Message() << "state " << static_cast<int>(state));
@@ -253,7 +249,8 @@ TEST_F(ScreenRender, OtherScreenSizesAgreeToo) {
                     worstAt = i;
                 }
             }
-            EXPECT_LE(worst, 2) << "state " << static_cast<int>(state) << " at (" << worstAt % w << ", " << worstAt / w << ")";
+            EXPECT_LE(worst, 2) << "state " << static_cast<int>(state) << " at (" << worstAt % w << ", " << worstAt / w
+                                << ")";
         }
     }
 }
@@ -273,10 +270,8 @@ CameraProbe probe;
 LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_WINDOWPOSCHANGED) {
         ++probe.moves;
-        if (::LockWindowUpdate(probe.other))
-            ::LockWindowUpdate(nullptr);
-        else
-            probe.somethingLocked = true;
+        if (::LockWindowUpdate(probe.other)) ::LockWindowUpdate(nullptr);
+        else probe.somethingLocked = true;
         probe.kioskDrawing = probe.kioskDrawing && ::IsWindowVisible(probe.kiosk);
     }
     return ::CallWindowProcW(probe.original, window, message, w, l);
@@ -295,8 +290,8 @@ TEST(KioskScreen, RefreshesLeaveTheLiveVideoDrawing) {
     const HWND webcam = ::CreateWindowExW(0, L"Static", L"webcam", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, probe.kiosk,
                                           nullptr, nullptr, nullptr);
     ASSERT_TRUE(probe.kiosk && probe.other && webcam);
-    probe.original = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrW(webcam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
+    probe.original =
+        reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(webcam, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ProbeProc)));
     CScreenComposer composer;
     ASSERT_TRUE(composer.Resize(640, 360));
     ScreenModel model;

@@ -79,11 +79,14 @@ bool SavePixels(const std::uint32_t* pixels, int width, int height, const std::w
 
 int ChannelDistance(std::uint32_t a, std::uint32_t b) {
     int worst = 0;
-    for (int shift = 0; shift < 32; shift += 8) worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
+    for (int shift = 0; shift < 32; shift += 8)
+        worst = std::max(worst, std::abs(Channel(a, shift) - Channel(b, shift)));
     return worst;
 }
 
-Rgb RgbOf(std::uint32_t argb) { return {double(Channel(argb, 16)), double(Channel(argb, 8)), double(Channel(argb, 0))}; }
+Rgb RgbOf(std::uint32_t argb) {
+    return {double(Channel(argb, 16)), double(Channel(argb, 8)), double(Channel(argb, 0))};
+}
 
 Rgb Over(std::uint32_t srcArgb, Rgb dst) {
     const double a = Channel(srcArgb, 24) / 255.0;

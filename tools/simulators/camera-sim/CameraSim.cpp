@@ -87,7 +87,8 @@ AM_MEDIA_TYPE* NewVideoType(const GUID& subtype, const CameraConfig& config, int
     info->bmiHeader.biBitCount = 24;
     info->bmiHeader.biCompression = compression;
     info->bmiHeader.biSizeImage = imageSize;
-    info->dwBitRate = imageSize * 8u * (1000u / static_cast<unsigned>(config.framePeriodMs > 0 ? config.framePeriodMs : 66));
+    info->dwBitRate =
+        imageSize * 8u * (1000u / static_cast<unsigned>(config.framePeriodMs > 0 ? config.framePeriodMs : 66));
     *type = {};
     type->majortype = MEDIATYPE_Video;
     type->subtype = subtype;
@@ -112,9 +113,7 @@ AM_MEDIA_TYPE* NewMediaType(const CameraConfig& config) {
     return type;
 }
 
-bool HasFirstListed(const CameraConfig& config) {
-    return config.firstListedWidth > 0 && config.firstListedHeight > 0;
-}
+bool HasFirstListed(const CameraConfig& config) { return config.firstListedWidth > 0 && config.firstListedHeight > 0; }
 
 AM_MEDIA_TYPE* NewFirstListedType(const CameraConfig& config) {
     const DWORD size = static_cast<DWORD>(StrideOf(config.firstListedWidth) * config.firstListedHeight);
@@ -356,8 +355,7 @@ public:
         IUnknown* found = nullptr;
         if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter)
             found = static_cast<IBaseFilter*>(this);
-        else if (iid == IID_IAMFilterMiscFlags)
-            found = static_cast<IAMFilterMiscFlags*>(this);
+        else if (iid == IID_IAMFilterMiscFlags) found = static_cast<IAMFilterMiscFlags*>(this);
         return Answer(found, out);
     }
 
@@ -543,12 +541,9 @@ private:
 HRESULT SimPin::QueryInterface(REFIID iid, void** out) {
     if (!out) return E_POINTER;
     IUnknown* found = nullptr;
-    if (iid == IID_IUnknown || iid == IID_IPin)
-        found = static_cast<IPin*>(this);
-    else if (iid == IID_IAMStreamConfig)
-        found = static_cast<IAMStreamConfig*>(this);
-    else if (iid == IID_IKsPropertySet)
-        found = static_cast<IKsPropertySet*>(this);
+    if (iid == IID_IUnknown || iid == IID_IPin) found = static_cast<IPin*>(this);
+    else if (iid == IID_IAMStreamConfig) found = static_cast<IAMStreamConfig*>(this);
+    else if (iid == IID_IKsPropertySet) found = static_cast<IKsPropertySet*>(this);
     *out = found;
     if (!found) return E_NOINTERFACE;
     AddRef();
@@ -701,7 +696,8 @@ HRESULT SimPin::GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) {
     *type = NewListedType(config, static_cast<size_t>(index));
     if (!*type) return E_OUTOFMEMORY;
     const bool first = HasFirstListed(config) && index == 0;
-    const SIZE size = first ? SIZE{config.firstListedWidth, config.firstListedHeight} : SIZE{config.width, config.height};
+    const SIZE size =
+        first ? SIZE{config.firstListedWidth, config.firstListedHeight} : SIZE{config.width, config.height};
     VIDEO_STREAM_CONFIG_CAPS c{};
     c.guid = FORMAT_VideoInfo;
     c.InputSize = c.MinCroppingSize = c.MaxCroppingSize = c.MinOutputSize = c.MaxOutputSize = size;
@@ -774,8 +770,7 @@ HRESULT ListCamera(const CLSID& id, const wchar_t* name, bool list) {
             filter.dwMerit = MERIT_DO_NOT_USE;
             filter.cPins2 = 1;
             filter.rgPins2 = &pin;
-            hr = mapper->RegisterFilter(id, name, nullptr, &CLSID_VideoInputDeviceCategory, instance.c_str(),
-                                        &filter);
+            hr = mapper->RegisterFilter(id, name, nullptr, &CLSID_VideoInputDeviceCategory, instance.c_str(), &filter);
         } else {
             hr = mapper->UnregisterFilter(&CLSID_VideoInputDeviceCategory, instance.c_str(), id);
             if (hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) hr = S_OK;

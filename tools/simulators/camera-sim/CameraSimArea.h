@@ -20,11 +20,9 @@ inline constexpr uint32_t AreaMagic = 0x4D414343;  // "CCAM"
 // Two cameras, two classes; the first sorts first in the video input category.
 inline constexpr int CameraCount = 2;
 // {0E8B1C21-4F4B-4C57-9E6A-31D2A0C10001}
-inline constexpr CLSID CameraClassId1 = {
-    0x0E8B1C21, 0x4F4B, 0x4C57, {0x9E, 0x6A, 0x31, 0xD2, 0xA0, 0xC1, 0x00, 0x01}};
+inline constexpr CLSID CameraClassId1 = {0x0E8B1C21, 0x4F4B, 0x4C57, {0x9E, 0x6A, 0x31, 0xD2, 0xA0, 0xC1, 0x00, 0x01}};
 // {0E8B1C21-4F4B-4C57-9E6A-31D2A0C10002}
-inline constexpr CLSID CameraClassId2 = {
-    0x0E8B1C21, 0x4F4B, 0x4C57, {0x9E, 0x6A, 0x31, 0xD2, 0xA0, 0xC1, 0x00, 0x02}};
+inline constexpr CLSID CameraClassId2 = {0x0E8B1C21, 0x4F4B, 0x4C57, {0x9E, 0x6A, 0x31, 0xD2, 0xA0, 0xC1, 0x00, 0x02}};
 inline constexpr wchar_t CameraName1[] = L"Ebrodex Test Camera";
 inline constexpr wchar_t CameraName2[] = L"Ebrodex Test Camera 2";
 
@@ -38,8 +36,8 @@ struct CameraConfig {
     int32_t width;
     int32_t height;
     int32_t framePeriodMs;
-    int32_t refuseStart;      // the device is in use: RefuseAtConnection or RefuseAtRun
-    int32_t sendNoSamples;    // 1: runs, but never delivers a frame
+    int32_t refuseStart;    // the device is in use: RefuseAtConnection or RefuseAtRun
+    int32_t sendNoSamples;  // 1: runs, but never delivers a frame
     int32_t firstSampleDelayMs;
     // As real devices and renderers behave, each 0 for a plain camera:
     int32_t firstListedWidth;   // a format of this size listed first (and reported as current before
@@ -53,7 +51,7 @@ struct Area {
     uint32_t magic;
 
     // Kept across resets: what is alive now.
-    volatile LONG liveObjects;       // every COM object of the DLL (filters, enumerators, factories)
+    volatile LONG liveObjects;  // every COM object of the DLL (filters, enumerators, factories)
     volatile LONG liveFilters;
     volatile LONG streamingThreads;
 
@@ -99,8 +97,8 @@ struct Rgb {
     bool operator==(const Rgb&) const = default;
 };
 
-inline constexpr Rgb Red{255, 0, 0}, Yellow{255, 255, 0}, Green{0, 255, 0}, Blue{0, 0, 255},
-    Grey{64, 64, 64}, White{255, 255, 255};
+inline constexpr Rgb Red{255, 0, 0}, Yellow{255, 255, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, Grey{64, 64, 64},
+    White{255, 255, 255};
 
 struct MarkerPlace {
     int left, top, side;

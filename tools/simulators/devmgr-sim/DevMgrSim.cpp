@@ -161,9 +161,7 @@ public:
         return E_NOTIMPL;
     }
     HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID, INVOKEKIND, BSTR*, BSTR*, WORD*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID* address) override {
-        return None(address);
-    }
+    HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID, INVOKEKIND, PVOID* address) override { return None(address); }
     HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID, PVOID* object) override { return None(object); }
     HRESULT STDMETHODCALLTYPE GetMops(MEMBERID, BSTR* mops) override { return None(mops); }
     HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib** library, UINT* index) override {
@@ -247,8 +245,7 @@ private:
 LRESULT CALLBACK SimWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class SimControl final : public ComObject<SimControl, IOleObject, IOleInPlaceObject, IPersistStreamInit,
-                                          devices::PlainDispatch,
-                                          IConnectionPointContainer, IProvideClassInfo2> {
+                                          devices::PlainDispatch, IConnectionPointContainer, IProvideClassInfo2> {
 public:
     SimControl() : discovery_(static_cast<Discovery>(Shared().discovery)) {
         ::InterlockedIncrement(&Shared().liveControls);
@@ -262,16 +259,11 @@ public:
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         IUnknown* found = nullptr;
-        if (iid == IID_IUnknown || iid == IID_IOleObject)
-            found = static_cast<IOleObject*>(this);
-        else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject)
-            found = static_cast<IOleInPlaceObject*>(this);
-        else if (iid == IID_IPersist || iid == IID_IPersistStreamInit)
-            found = static_cast<IPersistStreamInit*>(this);
-        else if (iid == IID_IDispatch || iid == MethodInterface)
-            found = static_cast<IDispatch*>(this);
-        else if (iid == IID_IConnectionPointContainer)
-            found = static_cast<IConnectionPointContainer*>(this);
+        if (iid == IID_IUnknown || iid == IID_IOleObject) found = static_cast<IOleObject*>(this);
+        else if (iid == IID_IOleWindow || iid == IID_IOleInPlaceObject) found = static_cast<IOleInPlaceObject*>(this);
+        else if (iid == IID_IPersist || iid == IID_IPersistStreamInit) found = static_cast<IPersistStreamInit*>(this);
+        else if (iid == IID_IDispatch || iid == MethodInterface) found = static_cast<IDispatch*>(this);
+        else if (iid == IID_IConnectionPointContainer) found = static_cast<IConnectionPointContainer*>(this);
         else if (iid == IID_IProvideClassInfo && discovery_ != DiscoveryConnectionPoints)
             found = static_cast<IProvideClassInfo2*>(this);
         else if (iid == IID_IProvideClassInfo2 && discovery_ == DiscoveryClassInfo2)
@@ -602,7 +594,8 @@ HRESULT SimControl::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* 
         call.firstArgType = first.vt;
         VARIANT number;
         ::VariantInit(&number);
-        if (SUCCEEDED(::VariantChangeType(&number, const_cast<VARIANT*>(&first), 0, VT_I4))) call.firstArgValue = number.lVal;
+        if (SUCCEEDED(::VariantChangeType(&number, const_cast<VARIANT*>(&first), 0, VT_I4)))
+            call.firstArgValue = number.lVal;
     }
     call.accepted = Ready() ? 1 : 0;
     if (slot < MaxCalls) area.calls[slot] = call;
@@ -612,23 +605,22 @@ HRESULT SimControl::Invoke(DISPID dispId, REFIID, LCID, WORD flags, DISPPARAMS* 
 
     ULONG answer = 0;
     switch (dispId) {
-    case 13:
-    case 4:
-        if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
-        if (call.firstArgType != VT_I4 && call.firstArgType != VT_UI4) {
-            if (argError) *argError = 0;
-            return DISP_E_TYPEMISMATCH;
+        case 13:
+        case 4:
+            if (params->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+            if (call.firstArgType != VT_I4 && call.firstArgType != VT_UI4) {
+                if (argError) *argError = 0;
+                return DISP_E_TYPEMISMATCH;
+            }
+            break;
+        case 1: {
+            if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
+            ComPtr<SimControl> self(this);  // a handler may let the control go
+            FirePending();
+            answer = area.pollAnswer;
+            break;
         }
-        break;
-    case 1: {
-        if (params->cArgs != 0) return DISP_E_BADPARAMCOUNT;
-        ComPtr<SimControl> self(this);  // a handler may let the control go
-        FirePending();
-        answer = area.pollAnswer;
-        break;
-    }
-    default:
-        return DISP_E_MEMBERNOTFOUND;
+        default: return DISP_E_MEMBERNOTFOUND;
     }
     if (result) {
         ::VariantInit(result);
@@ -707,10 +699,8 @@ public:
         return SimControl::Make()->QueryInterface(iid, out);
     }
     HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-        if (lock)
-            ::InterlockedIncrement(&g_locks);
-        else
-            ::InterlockedDecrement(&g_locks);
+        if (lock) ::InterlockedIncrement(&g_locks);
+        else ::InterlockedDecrement(&g_locks);
         return S_OK;
     }
 

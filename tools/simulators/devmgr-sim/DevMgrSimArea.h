@@ -19,11 +19,9 @@ inline constexpr wchar_t DefaultAreaName[] = L"Local\\EbrodexDevMgrSimArea";
 inline constexpr uint32_t AreaMagic = 0x4D564544;  // "DEVM"
 
 // {01E4EF73-5600-4865-970B-A0D1B5FC2135}: the class the control registers under.
-inline constexpr CLSID ControlClassId = {
-    0x01E4EF73, 0x5600, 0x4865, {0x97, 0x0B, 0xA0, 0xD1, 0xB5, 0xFC, 0x21, 0x35}};
+inline constexpr CLSID ControlClassId = {0x01E4EF73, 0x5600, 0x4865, {0x97, 0x0B, 0xA0, 0xD1, 0xB5, 0xFC, 0x21, 0x35}};
 // {A2A528D4-2BCA-46EB-82C7-2CB80B273168}: the control's default source dispinterface.
-inline constexpr IID EventInterface = {
-    0xA2A528D4, 0x2BCA, 0x46EB, {0x82, 0xC7, 0x2C, 0xB8, 0x0B, 0x27, 0x31, 0x68}};
+inline constexpr IID EventInterface = {0xA2A528D4, 0x2BCA, 0x46EB, {0x82, 0xC7, 0x2C, 0xB8, 0x0B, 0x27, 0x31, 0x68}};
 
 // How the control tells a host its event interface. A control picks it when created.
 enum Discovery : int32_t {
@@ -42,13 +40,13 @@ struct Call {
     int32_t argCount;
     int32_t firstArgType;  // VARTYPE of rgvarg[cArgs - 1], VT_EMPTY without arguments
     int32_t firstArgValue;
-    int32_t accepted;      // 0: refused because the control was not ready
+    int32_t accepted;  // 0: refused because the control was not ready
 };
 
 struct Event {
-    int32_t dispId;        // 1 or 6
-    uint32_t value;        // event 1
-    int32_t flag;          // event 6
+    int32_t dispId;  // 1 or 6
+    uint32_t value;  // event 1
+    int32_t flag;    // event 6
     wchar_t serialNumber[64];
     wchar_t productTag[64];
 };
@@ -60,27 +58,27 @@ struct Area {
     uint32_t magic;
 
     // Kept by the control objects across resets: what is alive and held now.
-    volatile LONG liveObjects;      // every COM object of the DLL
+    volatile LONG liveObjects;  // every COM object of the DLL
     volatile LONG liveControls;
     volatile LONG heldHostReferences;  // references the controls hold on their host's objects
     volatile LONG advisedSinks;
 
     // Written by the test.
     int32_t discovery;
-    uint32_t pollAnswer;            // method 1's answer
-    volatile LONG eventsQueued;     // events[0 .. eventsQueued) are to be fired, in order
+    uint32_t pollAnswer;         // method 1's answer
+    volatile LONG eventsQueued;  // events[0 .. eventsQueued) are to be fired, in order
     Event events[MaxEvents];
 
     // Written by the latest control.
-    volatile LONG eventsFired;      // fired on a timer while active, or inside method 1
-    volatile LONG eventThread;      // thread of the latest event
+    volatile LONG eventsFired;  // fired on a timer while active, or inside method 1
+    volatile LONG eventThread;  // thread of the latest event
     int32_t siteSetBeforeInit;
     int32_t initialised;
     int32_t active;
     int32_t closed;
-    int32_t userMode;               // ambient UserMode at activation: 1, 0, -1 unanswered
-    int32_t frameWindowKnown;       // the in-place frame answered GetWindow
-    uint64_t siteWindow;            // the window the in-place site gave
+    int32_t userMode;          // ambient UserMode at activation: 1, 0, -1 unanswered
+    int32_t frameWindowKnown;  // the in-place frame answered GetWindow
+    uint64_t siteWindow;       // the window the in-place site gave
     uint64_t controlWindow;
     RECT position;
     volatile LONG refusedActivations;
