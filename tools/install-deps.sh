@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build git ccache
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-i686-dev mingw-w64-x86-64-dev
   libz-mingw-w64-dev googletest
-  clang clang-tidy
+  clang clang-tidy clang-format
   wine64 wine32:i386 xvfb x11-apps imagemagick fonts-liberation
   socat python3 procps chromium
   nsis python3-reportlab fonts-dejavu-core poppler-utils

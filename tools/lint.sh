@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# lint.sh: a second opinion on the product beside GCC's. Builds every product source file
-# of the shipped 32-bit target with clang (-Wall -Wextra and
-# -Wdeprecated-copy-with-user-provided-dtor; a warning fails it), then runs
-# clang-tidy with the checked-in .clang-tidy over the same files, in parallel. Prints each
-# warning and finding once, with its file, line and check, and a count per check at the
-# end; exits non-zero when there is any.
+# lint.sh: a second opinion on the product beside GCC's, and the layout of every C++ file.
+# Builds every product source file of the shipped 32-bit target with clang (-Wall -Wextra
+# and -Wdeprecated-copy-with-user-provided-dtor; a warning fails it), then runs clang-tidy
+# with the checked-in .clang-tidy over the same files, in parallel, and checks every C++
+# file of the checkout (tests and tools too) against .clang-format. Prints each warning and
+# finding once, with its file, line and check, and a count per check at the end; exits
+# non-zero when there is any.
 #   EBX_LINT_JOBS  how many files at once (default: every CPU)
 # The files are the product folders' translation units in compile_commands.json of the
 # clang tree build/lint-i686 (configured again on every run, so new files join at once);
-# tests and tools are not linted. Each tool's full output stays in build/lint-i686/lint/.
+# tests and tools are not compiled or analysed here. Each tool's full output stays in build/lint-i686/lint/.
 #   EBX_LINT_CACHE  where clang-tidy's results are kept between runs (default:
 #                   ~/.cache/ebrodex-lint, shared by every checkout of the user)
 # A finding the code means is suppressed at its line: // NOLINT(check): why.
@@ -172,14 +173,22 @@ shopt -s nullglob
 blocks /dev/null "$out"/tidy/*.log >"$out/tidy.txt"
 cat "$out/tidy.txt"
 
-findings=$(cat "$out/clang.txt" "$out/tidy.txt" | grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' || true)
+# Layout, of the tests and tools too: every C++ file as .clang-format lays it out.
+echo "== lint: clang-format"
+find "$root" -path "$root/build" -prune -o -path "$root/.git" -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print0 |
+  xargs -0 clang-format --dry-run >"$out/format.log" 2>&1 || true
+blocks "$out/format.log" >"$out/format.txt"
+grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' "$out/format.txt" || true
+
+findings=$(cat "$out/clang.txt" "$out/tidy.txt" "$out/format.txt" | grep -cE '^[^ ].*:[0-9]+:[0-9]+: (warning|error): ' || true)
 now=$(date +%s)
 echo "== lint: $findings warnings and findings in $((now - started)) s" \
-     "(configure and clang $((compiled - started)) s, clang-tidy $((now - compiled)) s)"
+     "(configure and clang $((compiled - started)) s, clang-tidy and clang-format $((now - compiled)) s)"
 if [ "$findings" -gt 0 ]; then
-  cat "$out/clang.txt" "$out/tidy.txt" | sed -nE 's/^[^ ].*:[0-9]+:[0-9]+: (warning|error): .*\[([^]]+)\]$/\2/p' |
-    sort | uniq -c | sort -rn
+  cat "$out/clang.txt" "$out/tidy.txt" "$out/format.txt" |
+    sed -nE 's/^[^ ].*:[0-9]+:[0-9]+: (warning|error): .*\[([^]]+)\]$/\2/p' | sort | uniq -c | sort -rn
   echo "Fix each, or where the code means it, suppress it at its line: // NOLINT(<check>): <why>"
+  echo "Layout: clang-format -i <file>"
   exit 1
 fi
 [ "$compile_status" -eq 0 ] && [ "$tidy_status" -eq 0 ] || exit 1
