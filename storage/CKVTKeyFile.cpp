@@ -164,19 +164,24 @@ enum class SaveLock { Held, Busy, CannotBeMade, Failed };
 // file cannot be made is one where no temporary file can be made either.
 SaveLock TakeSaveLock(const std::wstring& path, fw::UniqueFile& lock) {
     const std::wstring name = fw::Format(kSaveLockFormat, path.c_str());
-    lock.reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
-    if (lock) return SaveLock::Held;
-    const DWORD error = ::GetLastError();
-    if (error == ERROR_SHARING_VIOLATION) return SaveLock::Busy;
-    if (error == ERROR_ACCESS_DENIED) {
-        // Also what opening a file that is being deleted gives: only a lock file that is
-        // not there tells that the folder refused to make one.
+    // Access denied is also what opening a lock file that its holder is just deleting gives,
+    // and a moment later that file is gone. Only a refusal that stays while no lock file is
+    // there, try after try, is the folder's: a save that took it for that would write in
+    // place while another saver's rename is still to come.
+    constexpr int kTries = 3;
+    for (int attempt = 1;; ++attempt) {
+        lock.reset(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+        if (lock) return SaveLock::Held;
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SHARING_VIOLATION) return SaveLock::Busy;
+        if (error != ERROR_ACCESS_DENIED) return CannotHaveATempFile(error) ? SaveLock::CannotBeMade : SaveLock::Failed;
         const bool absent =
             ::GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES && IsMissingFileError(::GetLastError());
-        return absent ? SaveLock::CannotBeMade : SaveLock::Busy;
+        if (!absent) return SaveLock::Busy;
+        if (attempt == kTries) return SaveLock::CannotBeMade;
+        ::Sleep(1);
     }
-    return CannotHaveATempFile(error) ? SaveLock::CannotBeMade : SaveLock::Failed;
 }
 
 // The target may be written with no sharing, but not deleted: the folder's rights refuse
@@ -330,7 +335,9 @@ bool CKVTKeyFile::Save() {
     if (result == SaveResult::Refused && !DeleteRefusedButWriteAllowed(path_)) result = SaveResult::Failed;
     const bool inPlace = result == SaveResult::Refused || result == SaveResult::NoTempFile;
     if (inPlace) result = SaveInPlace(merged);
+    lock.reset();
     if (result != SaveResult::Saved) return false;
+    if (!inPlace) DeleteStaleTempFiles(path_);
     entries_ = std::move(merged);
     savedInPlace_ = inPlace;
     modified_ = false;
@@ -394,7 +401,6 @@ CKVTKeyFile::SaveResult CKVTKeyFile::SaveReplacing(Entries& merged) {
         return refusal == ERROR_ACCESS_DENIED ? SaveResult::Refused : SaveResult::Failed;
     }
     PassStep(L"profile replaced");
-    DeleteStaleTempFiles(path_);
     return SaveResult::Saved;
 }
 

@@ -34,8 +34,10 @@ int RunTerminal(const std::wstring& database, ReportFile& report, long first, lo
     EmployeeInfo employee;
     employee.databaseFolder = database;
     CTestRecorder recorder(camera, employee);
-    // Shorter than the kiosk's pauses, so that a run takes seconds, not minutes.
-    recorder.SetPauses({20, {20, 20}});
+    // Shorter than the kiosk's pauses, so that a run takes seconds, not minutes; the rounds
+    // still wait three seconds in all, so that on a machine busy with other work a save does
+    // not run out of tries behind the other terminal's (the kiosk would queue it).
+    recorder.SetPauses({20, {20, 200}});
     std::mt19937 random(seed * 1000003u + static_cast<unsigned long>(generation));
     // Every test of this process has a second of its own: its stamp names its files.
     SYSTEMTIME base{2026, 1, 0, 1, 0, 0, 0, 0};

@@ -19,7 +19,9 @@ struct CurrentInput {
     std::uint64_t seed = 0;
     std::uint64_t index = 0;
     std::wstring outFolder;
-    std::atomic<DWORD> startTick{0};
+    HANDLE feeder = nullptr;  // the thread that feeds the inputs
+    std::atomic<ULONGLONG> startCpu{0};
+    std::atomic<ULONGLONG> startTick{0};
     std::atomic<bool> busy{false};
 };
 CurrentInput g_current;
@@ -59,7 +61,18 @@ LONG WINAPI OnCrash(EXCEPTION_POINTERS* exception) {
     std::abort();
 }
 
-// Watches the feed in progress from its own thread: one that takes too long is a hang.
+// The thread's user and kernel time so far, in milliseconds.
+ULONGLONG CpuMs(HANDLE thread) {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (!::GetThreadTimes(thread, &created, &exited, &kernel, &user)) return 0;
+    const auto ticks = [](const FILETIME& time) { return (ULONGLONG{time.dwHighDateTime} << 32) | time.dwLowDateTime; };
+    return (ticks(kernel) + ticks(user)) / 10000;
+}
+
+// Watches the feed in progress from its own thread: one that has used the bound of CPU time
+// is a hang (a parser that loops). The feeder's CPU time, not the clock, so that a machine
+// busy with other work does not make a quick input look hung; a feed that waits instead of
+// working is a hang once the clock has run for ten times the bound.
 class HangWatch {
 public:
     explicit HangWatch(unsigned hangMs) : hangMs_(hangMs), thread_([this] { Watch(); }) {}
@@ -72,8 +85,12 @@ private:
     void Watch() {
         while (!stop_) {
             ::Sleep(50);
-            if (g_current.busy && ::GetTickCount() - g_current.startTick > hangMs_) {
-                std::printf("HANG: one input took over %u ms\n", hangMs_);
+            if (!g_current.busy) continue;
+            const ULONGLONG cpu = CpuMs(g_current.feeder) - g_current.startCpu;
+            const ULONGLONG clock = ::GetTickCount64() - g_current.startTick;
+            if (cpu > hangMs_ || clock > 10ull * hangMs_) {
+                std::printf("HANG: one input took over %u ms of CPU time (%llu ms), or %llu ms\n", hangMs_, cpu, clock);
+                ::SuspendThread(g_current.feeder);  // so that the input written is the one it is on
                 WriteCase(L"hang");
                 ::TerminateProcess(::GetCurrentProcess(), 4);
             }
@@ -86,6 +103,9 @@ private:
 
 void InstallHandlers(const FuzzOptions& options) {
     g_current.outFolder = options.outFolder;
+    // Kept for the process's life: the hang watch reads this thread's times.
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &g_current.feeder,
+                      THREAD_QUERY_LIMITED_INFORMATION | THREAD_SUSPEND_RESUME, FALSE, 0);
     ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     ::SetUnhandledExceptionFilter(OnCrash);
     std::set_terminate(OnTerminate);
@@ -98,7 +118,8 @@ bool FeedWatched(const FuzzTarget& target, const Bytes& input, std::uint64_t see
     g_current.input = &input;
     g_current.seed = seed;
     g_current.index = index;
-    g_current.startTick = ::GetTickCount();
+    g_current.startCpu = CpuMs(g_current.feeder);
+    g_current.startTick = ::GetTickCount64();
     g_current.busy = true;
     const bool kept = target.feed(input, fault);
     g_current.busy = false;

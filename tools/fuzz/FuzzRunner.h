@@ -12,7 +12,7 @@ struct FuzzOptions {
     std::uint64_t first = 0;       // number of the first input: runs side by side share one seed's inputs
     std::string only;              // one target's name, or all
     std::wstring outFolder;        // where failing inputs are written
-    unsigned hangMs = 10000;       // an input taking longer is a hang
+    unsigned hangMs = 10000;       // an input taking this much of the parser's CPU time is a hang
     std::uint64_t memoryGrowthBound = 64ull << 20;  // after the first thousand inputs
 };
 
