@@ -87,13 +87,20 @@ echo "== lint: clang-tidy with .clang-tidy, $jobs files at once"
 # analyses again only the files a change reaches, and a new clone or worktree finds the
 # results of the ones before it.
 tidy_status=0
-cache=${EBX_LINT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ebrodex-lint}
+cache=${EBX_LINT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/nonexistent}/.cache}/ebrodex-lint}
 python3 - "$tree" "$out" "$root" "$folders" "$jobs" "$cache" <<'EOF' || tidy_status=$?
 import concurrent.futures, glob, hashlib, json, os, shlex, subprocess, sys, tempfile, time
 tree, out, root, folders, jobs, cache = sys.argv[1:4] + [sys.argv[4], int(sys.argv[5]), sys.argv[6]]
 header_filter = '^' + root + '/(' + folders + ')/'
 here = b'@CHECKOUT@'  # the checkout's folder in what is hashed and kept
-os.makedirs(cache, exist_ok=True)
+try:
+    os.makedirs(cache, exist_ok=True)
+    usable = os.access(cache, os.W_OK)
+except OSError:
+    usable = False
+if not usable:  # a home that cannot be written: the results stay with this checkout
+    cache = os.path.join(tree, 'tidy-cache')
+    os.makedirs(cache, exist_ok=True)
 def target(entry):
     words = shlex.split(entry['command'])
     return words[words.index('-o') + 1]
