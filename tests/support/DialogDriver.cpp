@@ -71,6 +71,23 @@ HWND ThreadFocus(DWORD thread) {
     return ::GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
 }
 
+// Posts to the window that has the focus in the dialog's thread. That window may be gone by
+// the time the message is posted (the program destroyed a transient window or replaced a
+// control meanwhile): then the focus is looked up again, as the system would queue the
+// input to whatever has the focus now.
+bool PostToFocus(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
+    bool posted = false;
+    WaitUntil(
+        [&] {
+            HWND focus = DialogDriver::Focus(dialog);
+            if (!focus) return true;
+            posted = ::PostMessageW(focus, msg, wParam, lParam) != FALSE;
+            return posted || ::IsWindow(focus);
+        },
+        kAnswerMs);
+    return posted;
+}
+
 }  // namespace
 
 // Tests share one desktop: another test's window may have taken the activation, and with it
@@ -86,19 +103,15 @@ HWND DialogDriver::Focus(HWND dialog) {
 }
 
 bool DialogDriver::PressKey(HWND dialog, UINT virtualKey) {
-    HWND focus = Focus(dialog);
-    if (!focus) return false;
     const UINT scan = ::MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
     const LPARAM down = 1 | (static_cast<LPARAM>(scan) << 16);
     const LPARAM up = down | (LPARAM{1} << 30) | (LPARAM{1} << 31);
-    return ::PostMessageW(focus, WM_KEYDOWN, virtualKey, down) && ::PostMessageW(focus, WM_KEYUP, virtualKey, up);
+    return PostToFocus(dialog, WM_KEYDOWN, virtualKey, down) && PostToFocus(dialog, WM_KEYUP, virtualKey, up);
 }
 
 bool DialogDriver::TypeChars(HWND dialog, const std::wstring& text) {
-    HWND focus = Focus(dialog);
-    if (!focus) return false;
     for (const wchar_t c : text) {
-        if (!::PostMessageW(focus, WM_CHAR, c, 1)) return false;
+        if (!PostToFocus(dialog, WM_CHAR, c, 1)) return false;
     }
     return true;
 }

@@ -48,7 +48,7 @@ stop_leftovers() {
   local pid number
   pid=$(cat "$sim_state/pid" 2>/dev/null) && runs_with "$pid" "$sim_state" && stop_pid "$pid"
   [ -d "$prefix" ] && "$root/tools/harness/wine-prefix.sh" stop server
-  if read -r pid number <"$xvfb_pid_file" 2>/dev/null && [ -n "$number" ] &&
+  if read -r pid number 2>/dev/null <"$xvfb_pid_file" && [ -n "$number" ] &&
     [ "$(tr -d ' ' <"/tmp/.X$number-lock" 2>/dev/null)" = "$pid" ] && runs_with "$pid" "Xvfb :$number "; then
     stop_pid "$pid"
   fi
